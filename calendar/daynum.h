@@ -1,0 +1,29 @@
+// Day numbers (Julian Day Numbers, proleptic Gregorian), weekdays, the
+// century window of two-digit years, and the one comparison of DateTexts.
+//
+// A DateText is "yy/mm/dd" (eight characters and a terminator), or eight
+// blanks when unset. Two-digit years 80-99 are 1980-1999, 00-79 are
+// 2000-2079.
+#pragma once
+
+#include <cstdint>
+
+using DayNumber = int32_t;
+
+extern const char* const daynames[7];
+
+DayNumber daynumber(int16_t day, int16_t month, int16_t year);
+void fromdaynumber(DayNumber n, int16_t& day, int16_t& month, int16_t& year);
+// Weekday index 0 (Sunday) to 6; name receives the day's name (10 bytes).
+int16_t weekday(DayNumber n, char* name);
+// Days from reference to date; both begin with yy/mm/dd.
+int16_t daysuntil(const char* date, const char* reference);
+
+// The full year of a two-digit year through the century window.
+int fullyear(int yy);
+
+// Orders two DateTexts (their first eight characters): an unset date (first
+// character blank) before every set date, set digit dates in date order
+// through the century window, other texts in a consistent total order.
+// Result below, equal to or above 0, as strcmp.
+int datecompare(const char* a, const char* b);

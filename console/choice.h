@@ -1,0 +1,10 @@
+// The one-key menu prompt: a one-cell text field at row, column that takes
+// keys (and mouse clicks) until the user gives one of the allowed
+// characters. Esc counts as character 27, which is a choice only when the
+// allowed text holds it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+void getchoice(int16_t row, int16_t column, char* result, std::string_view allowed);

@@ -1,0 +1,41 @@
+// Form fields and the field editor.
+//
+// A screen starts with newscreen, draws its labels, shows and registers its
+// fields with textfield, numberfield and flagfield, and hands over to
+// editfields, which edits the caller's variables in place until the user
+// leaves the last field (result 1) or presses Esc (result 0). Registering the
+// same variable at the same place again reuses its entry, so a form shown
+// again any number of times stays editable.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum FieldKind : uint16_t { FIELD_TEXT = 1, FIELD_NUMBER = 2, FIELD_FLAG = 3 };
+
+struct FormField {
+  int16_t column;
+  int16_t row;
+  uint16_t kind;
+  void* value;  // char* text for FIELD_TEXT, int16_t* otherwise
+};
+
+constexpr int FIELDTABLESIZE = 50;
+
+void newscreen();
+// The text must hold at least one character; its length is the field width.
+void textfield(int16_t row, int16_t column, char* text);
+void numberfield(int16_t row, int16_t column, int16_t* value);
+void flagfield(int16_t row, int16_t column, int16_t* value);
+int16_t editfields();
+
+// Appends blanks until text has width characters; never cuts. The buffer
+// must hold width + 1 bytes: the array form checks that at compile time.
+void padright(char* text, int width);
+template <std::size_t N>
+void padright(char (&text)[N], int width) {
+  static_assert(N > 0);
+  padright(static_cast<char*>(text), width < int(N) ? width : int(N) - 1);
+}
+// Removes trailing blanks, never the first character: all blanks give " ".
+void trimright(char* text);

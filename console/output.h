@@ -1,0 +1,15 @@
+// The one route from the programs to standard output.
+//
+// Every byte the programs write to standard output goes through here, so
+// that the screen model (screenmodel.h) sees what the user sees and a mouse
+// click can be answered with the character in a cell. Bytes 128-255 are code
+// page 437 characters and go out as their UTF-8 forms. When standard output
+// is a terminal every call is flushed before it returns; otherwise output is
+// block-buffered.
+#pragma once
+
+#include <string_view>
+
+void conwrite(std::string_view bytes);
+void conprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void conflush();

@@ -1,0 +1,24 @@
+// The terminal mode of the planner.
+//
+// The first key wait opens /dev/tty, puts it in raw mode (no echo, no line
+// editing, no signal keys, no flow control, Enter gives 13; output
+// post-processing stays on) and switches on mouse reporting. The terminal
+// is restored on every way out: normal end, any exit code, a fatal signal,
+// hang-up and termination. Without a terminal a key wait says so on
+// standard error and ends the program with exit code 1.
+#pragma once
+
+// Restores the terminal now (idempotent). Called at exit by itself.
+void terminalrestore();
+
+// Called where a key wait wakes up after SIGHUP or SIGTERM, outside the
+// signal handler, with the terminal already restored and the output to it
+// cut off. It should save what must not be lost; the program then ends with
+// exit code 1. Without a hook the program just ends.
+using HangupHook = void (*)();
+void sethanguphook(HangupHook hook);
+
+// Test seam: read keys from this descriptor instead of /dev/tty (a pipe of
+// prepared bytes). No raw mode is set on it. When the bytes run out, a key
+// wait ends the program with exit code 1, as without a terminal.
+void setkeyinput(int fd);

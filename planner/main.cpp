@@ -1,0 +1,2 @@
+#include <cstdio>
+int main() { std::puts("DUEBOOK, Version 2.21."); return 0; }

@@ -1,0 +1,56 @@
+// Projects and their ordered tasks, held in memory for the whole run.
+//
+// projectlist owns its projects, each project owns its tasks. A project's
+// tasks stand in ascending sortkey order (date order, unset first); tasks
+// with equal keys keep the order in which they were added.
+#pragma once
+
+#include <cstdint>
+
+struct Task {
+  Task* next;
+  Task* prev;
+  char schedstart[9];
+  char started[9];
+  char ended[9];
+  char curdue[9];
+  char origdue[9];
+  char description[60];
+  char waitingfor[60];
+  int16_t milestone;
+  int16_t critical;
+  char sortkey[9];  // set by addtask only; never written to the data file
+};
+
+struct Project {
+  Project* next;
+  Project* prev;
+  Task* tasks;
+  char name[40];
+  Task* lasttask;  // the last task of the list, so that adding in order is O(1)
+};
+
+extern Project* projectlist;
+extern int16_t changed;
+
+// A fresh record with every field empty (dates eight blanks, texts empty,
+// flags 0, links empty). Ends the program through nomemory when memory runs
+// out.
+Task* newtaskrecord();
+Project* newprojectrecord();
+// Discards a task that is not in any list.
+void discardtask(Task* task);
+// Discards a project that is not in projectlist, with all its tasks.
+void discardproject(Project* project);
+
+// Links a project at the front / at the end of projectlist.
+void pushproject(Project* project);
+void appendproject(Project* project);
+// Takes a project out of projectlist and discards it with its tasks.
+void removeproject(Project* project);
+// Discards every project (end of a test, or a fresh load).
+void clearprojects();
+
+void addtask(Project* project, Task* task);
+void unlinktask(Project* project, Task* task);
+[[noreturn]] void nomemory();
