@@ -35,3 +35,6 @@ extern int16_t mousestate;
 KeyCode getkey();
 // Hides the cursor, then waits as getkey does.
 KeyCode waitkey();
+
+// Shows the text cursor again (a field takes input); waitkey hides it.
+void showcursor();

@@ -1,1 +1,5 @@
-// placeholder until this unit is written
+// Placeholder until the project report is written.
+#include "planner/report.h"
+
+void printproject(Project*) {}
+void writereport(std::FILE*, const Project*, const char*) {}

@@ -1,1 +1,5 @@
-// placeholder until this unit is written
+// Placeholder until the task forms are written.
+#include "planner/taskforms.h"
+
+void newtask(Project*) {}
+void updatetask(Project*) {}
