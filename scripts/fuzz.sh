@@ -1,0 +1,23 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang and runs each for a bounded time
+# (FUZZ_SECONDS, default 30) on its seed corpus; fails on any finding.
+set -eu
+cd "$(dirname "$0")/.."
+seconds="${FUZZ_SECONDS:-30}"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DDUEBOOK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j"$(nproc)"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$fuzzer" ] || continue
+  name="$(basename "$fuzzer")"
+  mkdir -p "$work/$name"
+  seeds="tests/fuzz/corpus/${name#fuzz_}"
+  [ -d "$seeds" ] || seeds=""
+  echo "== $name for ${seconds}s"
+  # New inputs go to the scratch folder; the seed corpus stays as committed.
+  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$work/$name-" -print_final_stats=1 "$work/$name" $seeds 2>"$work/$name.log" || {
+    tail -n 60 "$work/$name.log"; echo "$name: finding"; exit 1; }
+  grep -E '^stat::number_of_executed_units' "$work/$name.log" || true
+done
