@@ -1,0 +1,49 @@
+// The alarm file as alarmset writes it: exactly 300 bytes, five slots of 60
+// bytes, slot 0 first, no header. One slot:
+//   offset 0      minute (0-59), or FFh when the slot is free
+//   offset 1      hour on the 24-hour clock (FFh in a new file)
+//   offsets 2-7   display text "%02d%02d%cM", e.g. "0230PM"
+//   offsets 8-59  description: the words, each followed by one blank, then
+//                 one more blank; the bytes behind keep what was there
+// The functions here work on a buffer in memory only, so they take any
+// file content; main.cpp does the reading and writing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+constexpr std::size_t alarmslotsize = 60;
+constexpr std::size_t alarmslotcount = 5;
+constexpr std::size_t alarmfilesize = alarmslotsize * alarmslotcount;
+constexpr unsigned char freeslotmark = 0xFF;
+
+using AlarmBuffer = std::array<unsigned char, alarmfilesize>;
+
+struct AlarmTime {
+  int hour;    // as typed, 0-99
+  int minute;  // as typed, 0-99
+};
+
+// Reads "h:mm": one or two digits, ":", one or two digits, nothing else.
+// 1 and the time when the text has that form, 0 otherwise.
+int parsealarmtime(std::string_view text, AlarmTime& time);
+
+// Five free slots: bytes 0 and 1 FFh, bytes 2-59 blanks.
+void newalarmfile(AlarmBuffer& buffer);
+
+// The first slot whose byte 0 is FFh, or -1 when all five are taken.
+int findfreeslot(const AlarmBuffer& buffer);
+
+// Fills slot `slot` (0-4) with the alarm. `meridiem` is the third argument
+// of the command line: its first letter "p" or "P" means after noon,
+// anything else before. A description that does not fit is cut at the end
+// of the slot; no byte outside the slot changes.
+void fillslot(AlarmBuffer& buffer, int slot, AlarmTime time,
+              std::string_view meridiem, std::span<const char* const> words);
+
+// Fills the first free slot; its number, or -1 (buffer unchanged) when the
+// file is full.
+int addalarm(AlarmBuffer& buffer, AlarmTime time, std::string_view meridiem,
+             std::span<const char* const> words);
