@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int FILENAMESIZE = 121;  // the caller's name buffer
 
@@ -13,4 +14,8 @@ constexpr int FILENAMESIZE = 121;  // the caller's name buffer
 // Returns 0 when a name was chosen, -1 when the user gave up.
 int16_t getfile(const char* program, const char* filetype, char direction,
                 const char* pattern, char* name);
+// The same prompt for a caller that keeps the name in a string: no limit on
+// the length of the current directory.
+int16_t getfile(const char* program, const char* filetype, char direction,
+                const char* pattern, std::string& name);
 void drawbox(int16_t left, int16_t top, int16_t right, int16_t bottom);

@@ -1,5 +1,181 @@
-// Placeholder until the project report is written.
+// The project report: the milestones of a project, 45 to a page, each page
+// opened by a form feed and a head, the whole closed by a form feed.
+//
+// The destination comes from the file name prompt. A name whose last
+// component is "prn" goes to the print spooler (lp, started without a
+// shell), "con" to the terminal, anything else is a file. A destination that
+// cannot be opened is reported and the planner goes on: nothing unsaved is
+// lost.
 #include "planner/report.h"
 
-void printproject(Project*) {}
-void writereport(std::FILE*, const Project*, const char*) {}
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "calendar/clock.h"
+#include "console/keys.h"
+#include "console/output.h"
+#include "fileprompt/getfile.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int PAGELINES = 45;
+
+void writepagehead(std::FILE* out, const Project* project, const char* date, int page) {
+  std::fprintf(out, "\fProject Report;  Project:  %s;  Date:  %s;  Page:  %d\n\n", project->name,
+               date, page);
+  std::fprintf(out, "%-50s Original Current  Status\n\n", "Description");
+}
+
+const char* statemark(const Task* task) {
+  if (task->ended[0] != ' ') return "[ DONE ]";
+  if (task->started[0] != ' ') return "[ACTIVE]";
+  return "[      ]";
+}
+
+std::string_view lastcomponent(std::string_view name) {
+  size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? name : name.substr(slash + 1);
+}
+
+void presskey() {
+  conwrite("Press any key to continue.");
+  waitkey();
+}
+
+void reportopenfailure(int error) {
+  std::fprintf(stderr, "Can't open report file : %s\n", std::strerror(error));
+  presskey();
+}
+
+// Writing into a pipe whose reader has gone would raise SIGPIPE and end the
+// planner with its unsaved changes; while the spooler is fed, a broken pipe
+// is only a failed write.
+class IgnoreBrokenPipe {
+ public:
+  IgnoreBrokenPipe() : previous(std::signal(SIGPIPE, SIG_IGN)) {}
+  ~IgnoreBrokenPipe() {
+    if (previous != SIG_ERR) std::signal(SIGPIPE, previous);
+  }
+  IgnoreBrokenPipe(const IgnoreBrokenPipe&) = delete;
+  IgnoreBrokenPipe& operator=(const IgnoreBrokenPipe&) = delete;
+
+ private:
+  void (*previous)(int);
+};
+
+// The report piped to lp. The spooler's own output ("request id is ...")
+// would land on the planner's screen, so it goes to /dev/null; a failure of
+// the spooler is reported by its exit code.
+void printtospooler(const Project* project, const char* date) {
+  int pipefds[2];
+  if (pipe2(pipefds, O_CLOEXEC) != 0) {
+    reportopenfailure(errno);
+    return;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipefds[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char lp[] = "lp";
+  char* argv[] = {lp, nullptr};
+  pid_t child;
+  int error = posix_spawnp(&child, "lp", &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipefds[0]);
+  if (error != 0) {
+    close(pipefds[1]);
+    reportopenfailure(error);
+    return;
+  }
+
+  {
+    IgnoreBrokenPipe guard;
+    if (std::FILE* out = fdopen(pipefds[1], "w")) {
+      writereport(out, project, date);
+      std::fclose(out);
+    } else {
+      close(pipefds[1]);
+    }
+  }
+
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "The print spooler lp failed: the report was not printed\n");
+    presskey();
+  }
+}
+
+// The report on the terminal, through the console output so that the screen
+// model sees it, then a key wait so that it can be read.
+void printtoconsole(const Project* project, const char* date) {
+  char* text = nullptr;
+  size_t size = 0;
+  std::FILE* out = open_memstream(&text, &size);
+  if (out == nullptr) {
+    reportopenfailure(errno);
+    return;
+  }
+  writereport(out, project, date);
+  std::fclose(out);
+  conwrite(std::string_view(text, size));
+  std::free(text);
+  presskey();
+}
+
+void printtofile(const Project* project, const char* date, const std::string& name) {
+  std::FILE* out = std::fopen(name.c_str(), "w");
+  if (out == nullptr) {
+    reportopenfailure(errno);
+    return;
+  }
+  writereport(out, project, date);
+  std::fclose(out);
+}
+
+}  // namespace
+
+void writereport(std::FILE* out, const Project* project, const char* date) {
+  int page = 1;
+  int line = 50;  // above the limit, so that the first milestone opens page 1
+  for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+    if (task->milestone == 0) continue;
+    if (line > PAGELINES) {
+      writepagehead(out, project, date, page);
+      line = 1;
+      ++page;
+    }
+    std::fprintf(out, "%-50s %-8.8s %-8.8s %s\n", task->description, task->origdue, task->curdue,
+                 statemark(task));
+    ++line;
+  }
+  std::fputc('\f', out);
+}
+
+void printproject(Project* project) {
+  char date[16];
+  longdate(date);
+  std::string name = "prn";
+  if (getfile("DUEBOOK Program", "Report file", 'o', "*.*", name) != 0) return;
+
+  std::string_view device = lastcomponent(name);
+  if (device == "prn")
+    printtospooler(project, date);
+  else if (device == "con")
+    printtoconsole(project, date);
+  else
+    printtofile(project, date, name);
+}
