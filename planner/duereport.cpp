@@ -1,1 +1,97 @@
-// placeholder until this unit is written
+// The due-date report: for every project a header line, then a line for
+// each pending start and each pending end with the days left from the day
+// of start-up. Lines are gathered in a buffer and written in large blocks,
+// so that a long report costs no system call per line.
+#include "planner/duereport.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+
+#include "calendar/daynum.h"
+#include "console/output.h"
+#include "store/datafile.h"
+#include "store/records.h"
+
+namespace {
+
+constexpr std::size_t blocksize = 64 * 1024;
+
+class ReportWriter {
+ public:
+  ReportWriter() { buffer.reserve(blocksize + 256); }
+  ~ReportWriter() { flush(); }
+  ReportWriter(const ReportWriter&) = delete;
+  ReportWriter& operator=(const ReportWriter&) = delete;
+
+  void add(std::string_view text) { buffer.append(text); }
+  void addfield(const char* text, std::size_t size) { buffer.append(text, strnlen(text, size)); }
+  void addnumber(int value) {
+    char digits[16];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    buffer.append(digits, result.ptr);
+  }
+  // Called at the end of each line.
+  void endline() {
+    if (buffer.size() >= blocksize) flush();
+  }
+  void flush() {
+    if (!buffer.empty()) conwrite(buffer);
+    buffer.clear();
+  }
+
+ private:
+  std::string buffer;
+};
+
+bool isset(const char* date) { return date[0] != ' '; }
+
+// Writes the ending for d days and tells whether it needs attention now.
+bool writeending(ReportWriter& out, int days) {
+  if (days > 0) {
+    out.add("due in ");
+    out.addnumber(days);
+    out.add(" days\n");
+    return false;
+  }
+  out.add(days == 0 ? "DUE TODAY\n" : "OVERDUE\n");
+  return true;
+}
+
+void startline(ReportWriter& out, const Task* task, const char* kind) {
+  out.add("   Task:  ");
+  out.addfield(task->description, sizeof task->description);
+  out.add(kind);
+}
+
+}  // namespace
+
+int duereport() {
+  ReportWriter out;
+  int attention = 0;
+  for (const Project* project = projectlist; project != nullptr; project = project->next) {
+    out.add("\nProject:  ");
+    out.addfield(project->name, sizeof project->name);
+    out.add("\n");
+    bool pending = false;
+    for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+      if (isset(task->ended)) continue;
+      if (!isset(task->started) && isset(task->schedstart)) {
+        startline(out, task, " start is ");
+        if (writeending(out, daysuntil(task->schedstart, startstamp))) attention = 1;
+        pending = true;
+        out.endline();
+      }
+      const char* due = isset(task->curdue) ? task->curdue : isset(task->origdue) ? task->origdue : nullptr;
+      if (due != nullptr) {
+        startline(out, task, " end   is ");
+        if (writeending(out, daysuntil(due, startstamp))) attention = 1;
+        pending = true;
+        out.endline();
+      }
+    }
+    if (!pending) out.add("   No pending tasks\n");
+    out.endline();
+  }
+  return attention;
+}

@@ -1,1 +1,119 @@
-// placeholder until this unit is written
+// The listing menu and the unfinished-task listings: one task card at a
+// time, any key for the next, Esc to stop.
+#include "planner/listings.h"
+
+#include <string>
+
+#include "calendar/clock.h"
+#include "calendar/daynum.h"
+#include "console/choice.h"
+#include "console/forms.h"
+#include "console/keys.h"
+#include "console/output.h"
+#include "console/screen.h"
+#include "console/textcase.h"
+#include "planner/duereport.h"
+#include "planner/mainmenu.h"
+#include "planner/projects.h"
+#include "planner/taskcard.h"
+
+namespace {
+
+struct ScreenText {
+  int16_t row;
+  int16_t column;
+  const char* text;
+};
+
+const ScreenText listmenutexts[] = {
+    {6, 26, "DUEBOOK PROGRAM"},
+    {8, 22, "List Unfinished tasks"},
+    {10, 17, "Do you want to..."},
+    {12, 21, "1 - list tasks for One project"},
+    {13, 21, "2 - list all Unfinished tasks"},
+    {14, 21, "3 - List all overdue tasks"},
+    {15, 21, "4 - list Due dates"},
+    {16, 21, "0 - Return to main menu"},
+    {18, 17, "Enter the number of your choice (0-4):"},
+};
+
+// The keys of the items (One, Unfinished, List, Due, Return), the hidden
+// file commands q, e and w, and Esc.
+constexpr std::string_view listmenukeys = "OULRQEWDoulrqewd01234\x1b";
+
+constexpr const char* nomoretasks = "No more tasks.  Press any key to return to menu.";
+constexpr const char* notasksfound = "No tasks found.  Press any key to return to menu.";
+
+bool isset(const char* date) { return date[0] != ' '; }
+
+bool onorbefore(const char* date, const char* limit) { return datecompare(date, limit) <= 0; }
+
+void showduedates() {
+  newscreen();
+  duereport();
+  conwrite("\nPress any key to continue");
+  waitkey();
+}
+
+}  // namespace
+
+bool taskisdue(const Task* task, const char* limit) {
+  if (isset(task->ended)) return false;
+  if (!isset(task->started) && isset(task->schedstart) && onorbefore(task->schedstart, limit))
+    return true;
+  // The current date due, when there is one, decides over the original one.
+  if (isset(task->curdue)) return onorbefore(task->curdue, limit);
+  return isset(task->origdue) && onorbefore(task->origdue, limit);
+}
+
+void listmenu() {
+  newscreen();
+  for (const ScreenText& text : listmenutexts) showat(text.row, text.column, text.text);
+  char choice = 0;
+  getchoice(18, 58, &choice, listmenukeys);
+  switch (downcase(choice)) {
+    case '1': case 'o': listproject(); break;
+    case '2': case 'u': listunfinished(nullptr, "List all unfinished tasks"); break;
+    case '3': case 'l': listoverdue(); break;
+    case '4': case 'd': showduedates(); break;
+    case 'q': quitabandon(); break;
+    case 'e': exitupdate(); break;
+    case 'w': writekeep(); break;
+    default: break;  // 0, r, Esc: back to the main menu
+  }
+}
+
+void listproject() {
+  Project* project = selectproject();
+  if (project == nullptr) return;
+  const std::string title = std::string("Unfinished tasks for ") + project->name;
+  for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+    if (isset(task->ended)) continue;
+    if (taskcard(project, task, title) == 0) return;
+  }
+  // With no open task the message stands on the selection screen.
+  showat(22, 1, nomoretasks);
+  waitkey();
+}
+
+void listunfinished(const char* limit, const char* title) {
+  bool shown = false;
+  for (const Project* project = projectlist; project != nullptr; project = project->next) {
+    for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+      if (isset(task->ended)) continue;
+      if (limit != nullptr && !taskisdue(task, limit)) continue;
+      shown = true;
+      if (taskcard(project, task, title) == 0) return;
+    }
+  }
+  showat(22, 1, shown ? nomoretasks : notasksfound);
+  waitkey();
+}
+
+void listoverdue() {
+  // Against the clock of this moment, not the day of start-up.
+  char stamp[18];
+  timestamp(stamp);
+  stamp[8] = '\0';
+  listunfinished(stamp, "List of Overdue tasks");
+}

@@ -1,1 +1,107 @@
-// placeholder until this unit is written
+// The main menu and the three file commands that every menu reaches.
+#include "planner/mainmenu.h"
+
+#include <cstdlib>
+#include <iterator>
+
+#include "console/choice.h"
+#include "console/forms.h"
+#include "console/keys.h"
+#include "console/output.h"
+#include "console/screen.h"
+#include "console/textcase.h"
+#include "planner/listings.h"
+#include "planner/projects.h"
+#include "store/datafile.h"
+#include "store/records.h"
+
+namespace {
+
+struct ScreenText {
+  int16_t row;
+  int16_t column;
+  const char* text;
+};
+
+const ScreenText mainmenutexts[] = {
+    {6, 26, "DUEBOOK PROGRAM"},
+    {8, 29, "Main Menu"},
+    {10, 17, "Do you want to..."},
+    {12, 21, "1 - List unfinished tasks"},
+    {13, 21, "2 - Select a project"},
+    {14, 21, "3 - Add a new project"},
+    {15, 21, "4 - Delete a project"},
+    {16, 21, "5 - Write file and keep running"},
+    {17, 21, "6 - Quit and abandon any updates"},
+    {18, 21, "7 - Exit and update project file"},
+    {20, 17, "Enter the number of your choice (1-7):"},
+};
+
+// The capital letters begin the items' words: List, Select, Add, Delete,
+// Write, Quit, Exit.
+constexpr std::string_view mainmenukeys = "LSADWQElsadwqe1234567\x1b";
+
+const ScreenText quittexts[] = {
+    {6, 26, "DUEBOOK PROGRAM"},
+    {8, 19, "Quit and Abandon any Updates"},
+    {10, 17, "WARNING:  Updated file not saved"},
+    {12, 18, "Are you sure you want to quit?"},
+};
+
+void showtexts(const ScreenText* begin, const ScreenText* end) {
+  for (const ScreenText* text = begin; text != end; ++text) showat(text->row, text->column, text->text);
+}
+
+void waitaftersave() {
+  conwrite("\n\nPress any key to continue\n");
+  waitkey();
+}
+
+}  // namespace
+
+void mainmenu() {
+  for (;;) {
+    newscreen();
+    showtexts(std::begin(mainmenutexts), std::end(mainmenutexts));
+    char choice = 0;
+    getchoice(20, 58, &choice, mainmenukeys);
+    switch (downcase(choice)) {
+      case '1': case 'l': listmenu(); break;
+      case '2': case 's': chooseproject(); break;
+      case '3': case 'a': newproject(); break;
+      case '4': case 'd': deleteproject(); break;
+      case '5': case 'w': writekeep(); break;
+      case '6': case 'q': case KEY_ESC: quitabandon(); break;
+      case '7': case 'e': exitupdate(); break;
+      default: break;
+    }
+  }
+}
+
+void writekeep() {
+  savedata();
+  waitaftersave();
+}
+
+void exitupdate() {
+  if (savedata() != 0) std::exit(0);
+  // The save failed: its message stays readable, and every change is still
+  // in memory for another try.
+  waitaftersave();
+}
+
+void quitabandon() {
+  if (changed == 0) {
+    newscreen();
+    std::exit(1);
+  }
+  newscreen();
+  showtexts(std::begin(quittexts), std::end(quittexts));
+  int16_t answer = 0;
+  flagfield(12, 55, &answer);
+  editfields();
+  if (answer != 0) {
+    newscreen();
+    std::exit(1);
+  }
+}

@@ -1,1 +1,108 @@
-// placeholder until this unit is written
+// The menu of one project: browse its open or all tasks card by card, add,
+// update or delete a task, print the report; q, e and w reach the main
+// menu's file commands.
+#include "planner/projectmenu.h"
+
+#include <cstring>
+#include <string>
+
+#include "console/choice.h"
+#include "console/forms.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "console/textcase.h"
+#include "planner/mainmenu.h"
+#include "planner/report.h"
+#include "planner/taskcard.h"
+#include "planner/taskforms.h"
+
+namespace {
+
+struct ScreenText {
+  int16_t row;
+  int16_t column;
+  const char* text;
+};
+
+const ScreenText projectmenutexts[] = {
+    {6, 26, "DUEBOOK PROGRAM"},
+    {8, 25, "Process a Project"},
+    {11, 17, "Do you want to..."},
+    {13, 21, "1 - list unfinished Tasks"},
+    {14, 21, "2 - List all tasks"},
+    {15, 21, "3 - Add a new task"},
+    {16, 21, "4 - Update a task"},
+    {17, 21, "5 - Print the current project"},
+    {18, 21, "0 - Return to main menu"},
+    {20, 17, "Enter the number of your choice (0-5):"},
+};
+
+// The capitals of the items (Tasks, List, Add, Update, Print, Return), the
+// hidden file commands q, e and w, and Esc.
+constexpr std::string_view projectmenukeys = "TLAUPRQEWtlauprqew012345\x1b";
+
+constexpr std::size_t maxtitle = 80;
+
+std::string projectname(const Project* project) {
+  return std::string(project->name, strnlen(project->name, sizeof project->name));
+}
+
+// "Project:  " and the name without trailing blanks, at most 80 characters.
+std::string headingtext(const Project* project) {
+  char name[sizeof project->name];
+  std::memcpy(name, project->name, sizeof name);
+  name[sizeof name - 1] = '\0';
+  trimright(name);
+  std::string heading = std::string("Project:  ") + name;
+  if (heading.size() > maxtitle) heading.resize(maxtitle);
+  return heading;
+}
+
+void browse(Project* project, const char* titlestart, bool openonly, const char* closing) {
+  std::string title = titlestart + projectname(project);
+  if (title.size() > maxtitle) title.resize(maxtitle);
+  for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+    if (openonly && task->ended[0] != ' ') continue;
+    if (taskcard(project, task, title) == 0) return;
+  }
+  showat(22, 1, closing);
+  waitkey();
+}
+
+void showmenu(const std::string& heading) {
+  newscreen();
+  for (const ScreenText& text : projectmenutexts) showat(text.row, text.column, text.text);
+  const int column = 40 - int(heading.size()) / 2;
+  showat(9, int16_t(column < 1 ? 1 : column), heading);
+}
+
+}  // namespace
+
+void projectmenu(Project* project) {
+  const std::string heading = headingtext(project);
+  for (;;) {
+    showmenu(heading);
+    char choice = 0;
+    getchoice(20, 58, &choice, projectmenukeys);
+    newscreen();
+    switch (downcase(choice)) {
+      case '1': case 't': browseopen(project); break;
+      case '2': case 'l': browseall(project); break;
+      case '3': case 'a': newtask(project); break;
+      case '4': case 'u': updatetask(project); break;
+      case '5': case 'p': printproject(project); break;
+      case 'w': writekeep(); break;
+      case 'q': quitabandon(); break;
+      case 'e': exitupdate(); break;
+      default: return;  // 0, r, Esc
+    }
+  }
+}
+
+void browseopen(Project* project) {
+  browse(project, "Open tasks for ", true, "No (more) tasks found.  Press any key to return to menu.");
+}
+
+void browseall(Project* project) {
+  browse(project, "All tasks for ", false, "No (more) items found.  Press any key to return to menu.");
+}

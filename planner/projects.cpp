@@ -1,1 +1,148 @@
-// placeholder until this unit is written
+// Choosing, deleting and adding projects. The selection shows the projects
+// ten to a page with their Total, Open and Due counts as of start-up.
+#include "planner/projects.h"
+
+#include <cstring>
+
+#include "console/forms.h"
+#include "console/screen.h"
+#include "planner/listings.h"
+#include "planner/projectmenu.h"
+#include "store/datafile.h"
+
+namespace {
+
+struct ScreenText {
+  int16_t row;
+  int16_t column;
+  const char* text;
+};
+
+const ScreenText selecttexts[] = {
+    {1, 26, "DUEBOOK PROGRAM"},
+    {3, 25, "Select a Project"},
+    {5, 49, "--------Tasks-------"},
+    {6, 50, "Total   Open    Due"},
+};
+
+const ScreenText newprojecttexts[] = {
+    {6, 26, "DUEBOOK PROGRAM"},
+    {8, 25, "Add a New Project"},
+    {10, 16, "Enter the project:"},
+};
+
+constexpr int pagesize = 10;
+constexpr int16_t firstlistrow = 7;
+constexpr int16_t promptrow = 23;
+constexpr int16_t numbercolumn = 62;
+constexpr int newnamewidth = 37;
+
+constexpr const char* moreprompt = "Enter the number of the project you want or 0 to see more -->";
+constexpr const char* lastprompt = "Enter the number of the project you want or 0 for none -->";
+
+void showprojectline(int16_t row, int number, const Project* project, const char* today) {
+  const ProjectCounts counts = countproject(project, today);
+  shownumat(row, 1, int16_t(number));
+  showat(row, 8, std::string_view(project->name, strnlen(project->name, sizeof project->name)));
+  shownumat(row, 49, int16_t(counts.total));
+  shownumat(row, 56, int16_t(counts.open));
+  shownumat(row, 63, int16_t(counts.due));
+}
+
+// Draws one page from first on; fills shown and gives the number of
+// projects on it.
+int showpage(const Project* first, Project* (&shown)[pagesize], const char* today) {
+  newscreen();
+  for (const ScreenText& text : selecttexts) showat(text.row, text.column, text.text);
+  int count = 0;
+  for (const Project* project = first; project != nullptr && count < pagesize; project = project->next) {
+    shown[count] = const_cast<Project*>(project);
+    showprojectline(int16_t(firstlistrow + count), count + 1, project, today);
+    ++count;
+  }
+  return count;
+}
+
+bool nameisempty(const char* name) { return name[0] == ' ' || name[0] == '\0'; }
+
+}  // namespace
+
+ProjectCounts countproject(const Project* project, const char* today) {
+  ProjectCounts counts{0, 0, 0};
+  for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+    ++counts.total;
+    if (task->ended[0] != ' ') continue;
+    ++counts.open;
+    if (taskisdue(task, today)) ++counts.due;
+  }
+  return counts;
+}
+
+Project* selectproject() {
+  if (projectlist == nullptr) return nullptr;
+  char today[9];
+  std::memcpy(today, startstamp, 8);
+  today[8] = '\0';
+
+  const Project* first = projectlist;
+  for (;;) {
+    Project* shown[pagesize] = {};
+    const int count = showpage(first, shown, today);
+    const Project* rest = shown[count - 1]->next;
+    showat(promptrow, 1, rest != nullptr ? moreprompt : lastprompt);
+
+    // A number off the page is asked for again at the same place, without
+    // redrawing and without a message.
+    int16_t number = 0;
+    do {
+      numberfield(promptrow, numbercolumn, &number);
+      if (editfields() == 0) return nullptr;
+    } while (number < 0 || number > count);
+
+    if (number > 0) return shown[number - 1];
+    if (rest == nullptr) return nullptr;
+    first = rest;
+  }
+}
+
+void deleteproject() {
+  Project* project = selectproject();
+  if (project == nullptr) return;
+  newscreen();
+  const std::size_t length = strnlen(project->name, sizeof project->name);
+  showat(1, 1, "Are you sure you want to delete");
+  showat(1, 33, std::string_view(project->name, length));
+  int16_t answer = 0;
+  flagfield(1, int16_t(35 + length), &answer);
+  editfields();
+  if (answer == 0) return;
+  removeproject(project);
+  changed = 1;
+}
+
+void chooseproject() {
+  Project* project = selectproject();
+  if (project != nullptr) projectmenu(project);
+}
+
+void newproject() {
+  Project* project = newprojectrecord();
+  std::memset(project->name, ' ', newnamewidth);
+  project->name[newnamewidth] = '\0';
+
+  newscreen();
+  for (const ScreenText& text : newprojecttexts) showat(text.row, text.column, text.text);
+  textfield(10, 37, project->name);
+  if (editfields() == 0) {
+    discardproject(project);
+    return;
+  }
+  trimright(project->name);
+  if (nameisempty(project->name)) {
+    discardproject(project);
+    return;
+  }
+  pushproject(project);
+  changed = 1;
+  projectmenu(project);
+}
