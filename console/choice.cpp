@@ -1,1 +1,22 @@
-// placeholder until this unit is written
+// The one-key menu prompt: a form of one one-cell text field, shown again
+// after every rejected character.
+#include "console/choice.h"
+
+#include "console/forms.h"
+#include "console/output.h"
+
+void getchoice(int16_t row, int16_t column, char* result, std::string_view allowed) {
+  // The field outlives the call: its entry stays in the form's table until
+  // the next newscreen, and a previous-field key may reach it from a later
+  // prompt on the same screen.
+  static char field[2];
+  field[0] = '?';
+  field[1] = '\0';
+  for (;;) {
+    textfield(row, column, field);
+    const char choice = editfields() == 1 ? field[0] : char(27);
+    *result = choice;
+    if (allowed.find(choice) != std::string_view::npos) return;
+    conwrite("\a");
+  }
+}

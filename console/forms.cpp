@@ -1,1 +1,310 @@
-// placeholder until this unit is written
+// The form's field table and the field editor.
+#include "console/forms.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "console/keys.h"
+#include "console/output.h"
+#include "console/screen.h"
+
+namespace {
+
+FormField fieldtable[FIELDTABLESIZE];
+int fieldcount = 0;
+int curfield = 0;  // 0 to fieldcount; fieldcount once the form was passed
+int curpos = 0;    // cell of the cursor within the current field
+
+void bell() { conwrite("\a"); }
+// Moves the cursor one cell left without erasing.
+void backspace() { conwrite("\b"); }
+
+FormField& current() { return fieldtable[curfield]; }
+char* currenttext() { return static_cast<char*>(current().value); }
+int16_t* currentnumber() { return static_cast<int16_t*>(current().value); }
+
+// Same variable at the same place: the screen is showing that field again.
+int findfield(int16_t column, int16_t row, const void* value) {
+  for (int i = 0; i < fieldcount; ++i) {
+    const FormField& f = fieldtable[i];
+    if (f.value == value && f.row == row && f.column == column) return i;
+  }
+  return -1;
+}
+
+void addfield(int16_t column, int16_t row, void* value, uint16_t kind) {
+  const bool passed = curfield >= fieldcount;
+  int index = findfield(column, row, value);
+  if (index < 0) {
+    if (fieldcount >= FIELDTABLESIZE) return;  // shown, but never edited
+    index = fieldcount++;
+  }
+  fieldtable[index] = FormField{column, row, kind, value};
+  // After a form was passed, editing resumes at the first field shown again.
+  if (passed) curfield = index;
+}
+
+void startfield() {
+  const FormField& f = current();
+  gotoxy(f.column, f.row);
+  if (f.kind == FIELD_NUMBER) formatnumber(*static_cast<int16_t*>(f.value));
+  curpos = 0;
+}
+
+void storenumber() {
+  const FormField& f = current();
+  const int16_t value = readnumber(numbertext);
+  *static_cast<int16_t*>(f.value) = value;
+  shownumat(f.row, f.column, value);
+}
+
+void nextfield() {
+  curpos = 0;
+  if (current().kind == FIELD_NUMBER) storenumber();
+  ++curfield;
+  if (curfield < fieldcount) startfield();
+}
+
+// A control character would move the cursor or change the terminal's state
+// if written as it is; the field shows a dot in its cell instead, and the
+// text keeps the character.
+void showtyped(char c) {
+  const unsigned char code = static_cast<unsigned char>(c);
+  if (code < 32) {
+    conwrite("\xfa");  // code page 437 middle dot
+  } else {
+    conwrite(std::string_view(&c, 1));
+  }
+}
+
+void typechar(char* text, KeyCode key) {
+  const char c = static_cast<char>(key);
+  showtyped(c);
+  text[curpos] = c;
+  ++curpos;
+  if (text[curpos] == '\0') nextfield();
+}
+
+// What a key does besides typing; the control keys double the arrows.
+enum class Move { type, end, next, finish, previous, right, left };
+
+struct KeyMove {
+  KeyCode key;
+  Move move;
+};
+
+constexpr KeyMove movekeys[] = {
+    {KEY_ESC, Move::end},
+    {KEY_ENTER, Move::next},     {KEY_TAB, Move::next},    {10, Move::next},  // Ctrl-J
+    {6, Move::next},             {24, Move::next},                            // Ctrl-F, Ctrl-X
+    {KEY_DOWN, Move::next},
+    {17, Move::finish},          {23, Move::finish},                          // Ctrl-Q, Ctrl-W
+    {KEY_UP, Move::previous},    {1, Move::previous},      {5, Move::previous},  // Ctrl-A, Ctrl-E
+    {KEY_RIGHT, Move::right},    {4, Move::right},                            // Ctrl-D
+    {KEY_LEFT, Move::left},      {KEY_BACKSPACE, Move::left},
+    {19, Move::left},            {KEY_DELETE, Move::left}, {KEY_DEL, Move::left},  // Ctrl-S
+};
+
+Move movefor(KeyCode key) {
+  for (const KeyMove& m : movekeys)
+    if (m.key == key) return m.move;
+  return Move::type;
+}
+
+void previousfield() {
+  if (curfield == 0) {
+    bell();
+    return;
+  }
+  --curfield;
+  startfield();
+}
+
+void leftincurrent() {
+  if (curpos == 0) {
+    bell();
+    return;
+  }
+  --curpos;
+  backspace();
+}
+
+void movecursor() { gotoxy(int16_t(current().column + curpos), current().row); }
+
+void textkey(KeyCode key, Move move) {
+  char* text = currenttext();
+  // A text without characters has no cell to edit; never write past it.
+  if (text[0] == '\0' && (move == Move::type || move == Move::right)) {
+    nextfield();
+    return;
+  }
+  switch (move) {
+    case Move::previous: previousfield(); break;
+    case Move::left: leftincurrent(); break;
+    case Move::right:
+      ++curpos;
+      if (text[curpos] == '\0')
+        nextfield();
+      else
+        movecursor();
+      break;
+    default:
+      // A key without a character has nothing to type.
+      if (key == 0 || key > 255)
+        bell();
+      else
+        typechar(text, key);
+  }
+}
+
+bool isnumberchar(KeyCode key) {
+  if (key == ' ' || (key >= '0' && key <= '9')) return true;
+  return (key == '+' || key == '-') && curpos == 0;
+}
+
+void numberkey(KeyCode key, Move move) {
+  switch (move) {
+    case Move::previous:
+      storenumber();
+      if (curfield == 0) {
+        bell();
+        startfield();  // back to the field's first cell, as after entering it
+      } else {
+        previousfield();
+      }
+      break;
+    case Move::left: leftincurrent(); break;
+    case Move::right:
+      if (curpos == 5) {
+        nextfield();
+      } else {
+        ++curpos;
+        movecursor();
+      }
+      break;
+    default:
+      if (isnumberchar(key))
+        typechar(numbertext, key);
+      else
+        bell();
+  }
+}
+
+// 1 for a yes key, 0 for a no key, -1 for any other.
+int flagvalue(KeyCode key) {
+  switch (key) {
+    case 'Y': case 'y': case 'T': case 't': case '1': return 1;
+    case 'N': case 'n': case 'F': case 'f': case '0': return 0;
+    default: return -1;
+  }
+}
+
+void flagkey(KeyCode key, Move move) {
+  switch (move) {
+    case Move::previous: previousfield(); break;
+    case Move::left: bell(); break;
+    case Move::right: nextfield(); break;
+    default: {
+      const int value = flagvalue(key);
+      if (value < 0) {
+        bell();
+        return;
+      }
+      const char c = static_cast<char>(key);
+      conwrite(std::string_view(&c, 1));
+      *currentnumber() = int16_t(value);
+      nextfield();
+    }
+  }
+}
+
+}  // namespace
+
+int16_t readnumber(const char* text) {
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  long number = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    number = number * 10 + (*p - '0');
+    if (number > 32768) number = 32768;  // saturate: the range ends here
+  }
+  if (negative) number = -number;
+  if (number > 32767) number = 32767;
+  return int16_t(number);
+}
+
+void newscreen() {
+  cls();
+  fieldcount = 0;
+  curfield = 0;
+}
+
+void textfield(int16_t row, int16_t column, char* text) {
+  inputcolor();
+  showat(row, column, text);
+  normalcolor();
+  addfield(column, row, text, FIELD_TEXT);
+}
+
+void numberfield(int16_t row, int16_t column, int16_t* value) {
+  inputcolor();
+  shownumat(row, column, *value);
+  normalcolor();
+  addfield(column, row, value, FIELD_NUMBER);
+}
+
+void flagfield(int16_t row, int16_t column, int16_t* value) {
+  inputcolor();
+  showflagat(row, column, *value);
+  normalcolor();
+  addfield(column, row, value, FIELD_FLAG);
+}
+
+int16_t editfields() {
+  inputcolor();
+  if (curfield < fieldcount) {
+    startfield();
+    showcursor();
+  }
+  for (;;) {
+    if (curfield >= fieldcount) {
+      normalcolor();
+      return 1;
+    }
+    const KeyCode key = getkey();
+    const Move move = movefor(key);
+    // Keys that act alike in every kind of field.
+    if (move == Move::end) {
+      normalcolor();
+      return 0;
+    }
+    if (move == Move::next) {
+      nextfield();
+      continue;
+    }
+    if (move == Move::finish) {
+      nextfield();
+      curfield = fieldcount;
+      continue;
+    }
+    switch (current().kind) {
+      case FIELD_TEXT: textkey(key, move); break;
+      case FIELD_NUMBER: numberkey(key, move); break;
+      default: flagkey(key, move); break;
+    }
+  }
+}
+
+void padright(char* text, int width) {
+  const int length = int(std::strlen(text));
+  if (length >= width) return;
+  std::memset(text + length, ' ', size_t(width - length));
+  text[width] = '\0';
+}
+
+void trimright(char* text) {
+  const size_t length = std::strlen(text);
+  for (size_t i = length; i > 1 && text[i - 1] == ' '; --i) text[i - 1] = '\0';
+}

@@ -29,6 +29,11 @@ void numberfield(int16_t row, int16_t column, int16_t* value);
 void flagfield(int16_t row, int16_t column, int16_t* value);
 int16_t editfields();
 
+// Reads a number field's text as the editor stores it: leading blanks and
+// tabs, an optional sign, digits up to the first other character (none give
+// 0); a value beyond the 16-bit range is clamped to -32768 or 32767.
+int16_t readnumber(const char* text);
+
 // Appends blanks until text has width characters; never cuts. The buffer
 // must hold width + 1 bytes: the array form checks that at compile time.
 void padright(char* text, int width);
