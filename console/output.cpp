@@ -8,21 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "console/codepage.h"
 #include "console/screenmodel.h"
 
 namespace {
-
-// UTF-8 forms of code page 437 characters 128-255.
-const char* const cp437high[128] = {
-    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
-};
 
 bool stdoutisterminal() {
   static const bool terminal = isatty(STDOUT_FILENO) == 1;
@@ -38,7 +27,7 @@ void conwrite(std::string_view bytes) {
     if (c < 128)
       utf8 += char(c);
     else
-      utf8 += cp437high[c - 128];
+      utf8 += cp437utf8(c);
   }
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   if (screenmodelactive()) screenmodelfeed(utf8);

@@ -1,0 +1,12 @@
+// Code page 437, the character set of the planner's texts, and Unicode.
+// Internal to the console: output turns bytes 128-255 into UTF-8, input and
+// the screen model turn Unicode back into a byte.
+#pragma once
+
+#include <string_view>
+
+// The UTF-8 form of code page 437 character 128-255.
+std::string_view cp437utf8(unsigned char c);
+// The code page 437 code of a Unicode character: itself below 128, 128-255
+// from the table, -1 when the code page lacks it.
+int cp437fromunicode(char32_t c);

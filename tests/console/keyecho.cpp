@@ -1,0 +1,43 @@
+// A small program for the terminal tests: shows a line of digits and
+// letters, then reads keys and shows each code at row 2, "key <code>".
+// q ends it with 0, x with 1, k hides nothing and waits through waitkey.
+// With an argument, a hang-up writes "hook ran" to that file.
+#include <cstdio>
+
+#include "console/keys.h"
+#include "console/output.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace {
+
+const char* hookfile = nullptr;
+
+void onhangup() {
+  if (std::FILE* f = std::fopen(hookfile, "w")) {
+    std::fputs("hook ran\n", f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    hookfile = argv[1];
+    sethanguphook(onhangup);
+  }
+  cls();
+  showat(1, 1, "keyecho ready");
+  showat(5, 1, "0123456789 L");
+  showat(6, 1, "\xc9\xcd\xbb");  // code page 437 box corner, line, corner
+  int count = 0;
+  for (;;) {
+    KeyCode code = count % 2 ? waitkey() : getkey();
+    ++count;
+    clearline(2);
+    conprintf("key %u #%d", unsigned(code), count);
+    if (code == 'q') return 0;
+    if (code == 'x') return 1;
+  }
+}

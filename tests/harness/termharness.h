@@ -1,0 +1,82 @@
+// A program under a pseudo-terminal of 25 rows and 80 columns, with a
+// terminal emulator that keeps the screen as a user would see it.
+//
+// start runs the program; type sends bytes as keys; click and drag send
+// SGR mouse reports; row, cell, fg, bg and cursor read the emulated screen;
+// the wait calls read the program's output until the screen shows what is
+// asked for or the time limit passes. Rows and columns count from 1.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+class TermHarness {
+ public:
+  TermHarness();
+  ~TermHarness();
+  TermHarness(const TermHarness&) = delete;
+  TermHarness& operator=(const TermHarness&) = delete;
+
+  // argv[0] is looked up on PATH. env entries are "NAME=value" and are
+  // added to (or replace in) the inherited environment; TERM is
+  // xterm-256color unless env sets it. An empty cwd keeps the directory.
+  bool start(const std::vector<std::string>& argv,
+             const std::vector<std::string>& env = {}, const std::string& cwd = "");
+
+  // Waits (up to two seconds) until the program has its terminal in raw
+  // mode, so that no byte is echoed or edited by the line discipline.
+  void type(std::string_view bytes);
+  // A left-button press and release at the cell.
+  void click(int row, int column);
+  // Press at the first cell, drag to the second, release there.
+  void drag(int row1, int column1, int row2, int column2);
+
+  // Each returns true as soon as the condition holds, false at the limit.
+  bool waitfor(std::string_view text, int ms = 5000);   // anywhere on screen
+  bool waitrow(int row, std::string_view text, int ms = 5000);  // within row
+  bool waitcursor(int row, int column, int ms = 5000);
+  // True once the program has written nothing for ms milliseconds
+  // (false if it keeps writing for ten seconds).
+  bool waitquiet(int ms = 200);
+
+  std::string row(int row);  // 80 cells as UTF-8, erased = blank
+  std::string screen();      // the 25 rows, each ended by "\n"
+  char32_t cell(int row, int column);  // erased = U+0020
+  int fg(int row, int column);  // indexed colour, -1 default
+  int bg(int row, int column);
+  std::pair<int, int> cursor();
+  const std::string& output();  // every byte the program wrote so far
+
+  // The exit code, 128 + signal when killed, -1 at the limit.
+  int waitexit(int ms = 5000);
+  void hangup();  // closes the master side: the program's terminal goes away
+  void signal(int sig);
+  pid_t pid() const;
+
+  // The terminal's current mode (the pseudo-terminal's termios), for tests
+  // that check the program restored it. False once the master is closed.
+  bool ttymode(struct termios& mode);
+
+ private:
+  bool pump(int ms);  // reads output for at most ms; true if any arrived
+  void feed(const char* bytes, size_t length);
+  bool reap(int options);
+  template <typename Condition>
+  bool waituntil(int ms, Condition holds);
+
+  int master = -1;
+  pid_t child = -1;
+  int status = -1;  // the decoded exit code once reaped
+  bool ended = false;  // the master gave end of file
+  std::string written;
+  VTerm* vt = nullptr;
+  VTermScreen* vscreen = nullptr;
+};
