@@ -1,0 +1,561 @@
+// The task forms as a user sees them: the add form, the update list and the
+// update form, run under a pseudo-terminal with today fixed by faketime.
+// Each test has its own data folder; what the form stored is read back from
+// the saved project.dat and from the driver's forms.out (texts as held in
+// memory).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/harness/termharness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* TODAY = "2026-12-22 12:00:00";
+constexpr const char* IN1989 = "1989-06-15 12:00:00";
+constexpr const char* CTRLQ = "\x11";  // ends a form past its last field
+constexpr const char* ESC = "\x1b";
+constexpr int EXITSAVED = 3;           // the driver saved a change
+constexpr int EXITUNCHANGED = 0;
+
+// Field indexes in the order of editing; rows are 12 + index.
+enum { SCHED, STARTED, ENDED, ORIG, CUR, DESC, WAIT, MILESTONE, CRITICAL, DELETE };
+
+int fieldwidth(int field) {
+  if (field <= CUR) return 30;
+  if (field <= WAIT) return 59;
+  return 1;
+}
+
+std::string pad(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+// Keys that walk the whole form from Scheduled start: a field given a value
+// is typed over completely (the last character moves on by itself), any
+// other field is passed with Enter. Leaving the last field ends the form.
+std::string walk(const std::map<int, std::string>& values, int fieldcount = 9) {
+  std::string keys;
+  for (int field = 0; field < fieldcount; ++field) {
+    auto it = values.find(field);
+    keys += it == values.end() ? std::string("\r") : pad(it->second, fieldwidth(field));
+  }
+  return keys;
+}
+
+// Keys that type one field over and end the form there with Ctrl-Q.
+std::string retype(int field, const std::string& value) {
+  return std::string(field, '\r') + pad(value, fieldwidth(field)) + CTRLQ;
+}
+
+// A date record as the data file holds it, from the dates in form order.
+std::string daterecord(const std::array<std::string, 5>& dates, int milestone = 0,
+                       int critical = 0) {
+  auto date = [&](int i) { return dates[i].empty() ? std::string(8, ' ') : dates[i]; };
+  return "d" + date(STARTED) + date(ENDED) + date(CUR) + date(SCHED) + date(ORIG) +
+         std::to_string(milestone) + std::to_string(critical);
+}
+
+class TaskForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    dir = fs::temp_directory_path() / ("taskforms-" + std::to_string(getpid()) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+
+  void writedat(const std::string& content) { std::ofstream(dir / "project.dat") << content; }
+  std::string readfile(const char* name) const {
+    std::ifstream in(dir / name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> lines(const char* name) const {
+    std::vector<std::string> result;
+    std::istringstream in(readfile(name));
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+  }
+
+  // Every start gets a terminal of its own.
+  void startdriver(const char* form, const char* today = TODAY) {
+    term = std::make_unique<TermHarness>();
+    ASSERT_TRUE(term->start({"faketime", today, TASKFORMDRIVER_PATH, form},
+                           {"ORG_DATA=" + dir.string()}));
+  }
+  void startnew(const char* today = TODAY) {
+    startdriver("new", today);
+    ASSERT_TRUE(term->waitfor("Add a new task")) << term->screen();
+  }
+  // Opens the update form on line `line` of the first page.
+  void startupdate(int line, const char* today = TODAY) {
+    startdriver("update", today);
+    ASSERT_TRUE(term->waitfor("Select a task")) << term->screen();
+    term->type(std::to_string(line) + "\r");
+    ASSERT_TRUE(term->waitfor("Update a task")) << term->screen();
+  }
+  // The 30 cells of a date entry on the screen.
+  std::string entryshown(int field) { return term->row(12 + field).substr(21, 30); }
+  // Waits for the form to come back with `shown` in a date entry.
+  bool showsagain(int field, const std::string& shown) {
+    return term->waitrow(12 + field, pad(shown, 30)) && entryshown(field) == pad(shown, 30);
+  }
+
+  void escapeonpass(int escpass);
+
+  fs::path dir;
+  std::unique_ptr<TermHarness> term = std::make_unique<TermHarness>();
+};
+
+// ---- the add form ----
+
+TEST_F(TaskForms, AddFormLayout) {
+  writedat("hGarden\n");
+  startnew();
+  EXPECT_EQ(term->row(6).substr(25, 15), "DUEBOOK PROGRAM");
+  EXPECT_EQ(term->row(8).substr(26, 14), "Add a new task");
+  EXPECT_EQ(term->row(10).substr(0, 17), "PROJECT:   Garden");
+  const char* labels[] = {"Scheduled start:", "Date started:", "Date ended:",
+                          "Original date due:", "Current date due:", "Description:",
+                          "Waiting for:", "Milestone?", "Critical path?"};
+  for (int field = 0; field < 9; ++field) {
+    const int row = 12 + field;
+    const int width = fieldwidth(field);
+    EXPECT_EQ(term->row(row).substr(1, std::string(labels[field]).size()), labels[field]);
+    EXPECT_NE(term->bg(row, 21), 6) << "row " << row;
+    EXPECT_EQ(term->bg(row, 22), 6) << "row " << row;
+    EXPECT_EQ(term->bg(row, 21 + width), 6) << "row " << row;
+    if (22 + width <= 80) EXPECT_NE(term->bg(row, 22 + width), 6) << "row " << row;
+  }
+  EXPECT_EQ(term->cell(19, 22), U'N');
+  EXPECT_EQ(term->cell(20, 22), U'N');
+  EXPECT_TRUE(term->waitcursor(12, 22));
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+}
+
+// One row per case: the keys of each pass, what the next pass shows in a
+// date entry (or that the task was stored), and the record that was saved.
+struct Pass {
+  std::string keys;
+  int field = -1;      // the entry to look at on the next pass; -1: stored now
+  std::string shown;
+};
+struct AddCase {
+  const char* name;
+  const char* today;
+  std::vector<Pass> passes;
+  std::string record;
+  std::string texts = "[ ][ ]";  // forms.out: description and waiting-for in memory
+};
+
+class AddFormCases : public TaskForms, public ::testing::WithParamInterface<AddCase> {};
+
+TEST_P(AddFormCases, NextPassAndStoredTask) {
+  const AddCase& c = GetParam();
+  writedat("hGarden\n");
+  startnew(c.today);
+  for (std::size_t i = 0; i < c.passes.size(); ++i) {
+    const Pass& pass = c.passes[i];
+    term->type(pass.keys);
+    if (pass.field < 0) {
+      ASSERT_EQ(i + 1, c.passes.size());
+      ASSERT_EQ(term->waitexit(), EXITSAVED) << "not stored after pass " << i + 1 << "\n"
+                                            << term->screen();
+    } else {
+      ASSERT_TRUE(showsagain(pass.field, pass.shown))
+          << "pass " << i + 1 << " should come back with \"" << pass.shown << "\"\n"
+          << term->screen();
+    }
+  }
+  const std::vector<std::string> saved = lines("project.dat");
+  ASSERT_GE(saved.size(), 2u);
+  EXPECT_EQ(saved[0], "hGarden");
+  EXPECT_EQ(saved[1], c.record);
+  EXPECT_EQ(readfile("forms.out"), c.texts + "\n");
+}
+
+const Pass STORED{CTRLQ, -1, ""};
+
+INSTANTIATE_TEST_SUITE_P(
+    AddTask, AddFormCases,
+    ::testing::Values(
+        AddCase{"TodayInScheduledStart", TODAY, {{retype(SCHED, "today"), -1, ""}},
+                daterecord({"26/12/22", "", "", "", ""})},
+        AddCase{"TodayInDateStarted", TODAY, {{retype(STARTED, "today"), -1, ""}},
+                daterecord({"", "26/12/22", "", "", ""})},
+        AddCase{"TodayInDateEnded", TODAY, {{retype(ENDED, "today"), -1, ""}},
+                daterecord({"", "", "26/12/22", "", ""})},
+        AddCase{"TodayInOriginalDue", TODAY, {{retype(ORIG, "today"), -1, ""}},
+                daterecord({"", "", "", "26/12/22", ""})},
+        AddCase{"TodayInCurrentDue", TODAY, {{retype(CUR, "today"), -1, ""}},
+                daterecord({"", "", "", "", "26/12/22"})},
+        AddCase{"TomorrowInDateStartedIsNoDate",
+                TODAY,
+                {{retype(STARTED, "tomorrow"), STARTED, "????????"},
+                 {CTRLQ, STARTED, "????????"},
+                 {retype(STARTED, " "), -1, ""}},
+                daterecord({"", "", "", "", ""})},
+        AddCase{"TomorrowInScheduledStartIsConverted",
+                TODAY,
+                {{retype(SCHED, "tomorrow"), SCHED, "26/12/23"}, STORED},
+                daterecord({"26/12/23", "", "", "", ""})},
+        AddCase{"ShortDateIsConvertedAndShown",
+                IN1989,
+                {{retype(CUR, "89/1/5"), CUR, "89/01/05"}, STORED},
+                daterecord({"", "", "", "", "89/01/05"})},
+        AddCase{"OwnDateFormIsTakenInOnePass", IN1989, {{retype(CUR, "89/01/05"), -1, ""}},
+                daterecord({"", "", "", "", "89/01/05"})},
+        AddCase{"MilestoneNeedsOriginalDue",
+                TODAY,
+                {{walk({{MILESTONE, "y"}}), ORIG, "????????"},
+                 {CTRLQ, ORIG, "????????"},
+                 {retype(ORIG, "26/12/30"), -1, ""}},
+                daterecord({"", "", "", "26/12/30", ""}, 1)},
+        AddCase{"MilestoneSetBackToNo",
+                TODAY,
+                {{walk({{MILESTONE, "y"}}), ORIG, "????????"},
+                 {walk({{ORIG, " "}, {MILESTONE, "n"}}), -1, ""}},
+                daterecord({"", "", "", "", ""}, 0)},
+        AddCase{"BlankFirstCharacterClearsTheDate",
+                TODAY,
+                {{walk({{SCHED, " not a date"}, {CUR, " 26/12/30"}}), -1, ""}},
+                daterecord({"", "", "", "", ""})},
+        AddCase{"EmptyTextsAreStoredAsOneBlank", TODAY, {{walk({}), -1, ""}},
+                daterecord({"", "", "", "", ""}), "[ ][ ]"},
+        AddCase{"TextsAreTrimmedAndFlagsStored",
+                TODAY,
+                {{walk({{CUR, "26/12/30"}, {DESC, "Dig the beds"}, {WAIT, "Spade"},
+                        {MILESTONE, "t"}, {CRITICAL, "1"}}),
+                  -1, ""}},
+                daterecord({"", "", "", "", "26/12/30"}, 1, 1), "[Dig the beds][Spade]"},
+        AddCase{"TwoWeeksIsConvertedThenStored",
+                TODAY,
+                {{retype(CUR, "2 weeks"), CUR, "27/01/05"}, STORED},
+                daterecord({"", "", "", "", "27/01/05"})},
+        AddCase{"FutureDateEndedIsNoDate",
+                TODAY,
+                {{retype(ENDED, "26/12/23"), ENDED, "????????"}, {retype(ENDED, "26/12/21"), -1, ""}},
+                daterecord({"", "", "26/12/21", "", ""})}),
+    [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TaskForms, DescriptionIsSavedWithTheTask) {
+  writedat("hGarden\n");
+  startnew();
+  term->type(walk({{CUR, "26/12/30"}, {DESC, "Dig the beds"}}));
+  ASSERT_EQ(term->waitexit(), EXITSAVED);
+  EXPECT_EQ(lines("project.dat"), (std::vector<std::string>{
+                                      "hGarden", daterecord({"", "", "", "", "26/12/30"}),
+                                      "tDig the beds"}));
+}
+
+// Esc on the given pass of the add form: nothing is added or saved.
+void TaskForms::escapeonpass(int escpass) {
+  const std::string before = "hGarden\n" + daterecord({"", "", "", "", "27/01/10"}) + "\ntOld\n";
+  writedat(before);
+  startnew();
+  term->type(std::string("\r\r\r\r") + "2 weeks");
+  if (escpass == 2) {
+    term->type(CTRLQ);
+    ASSERT_TRUE(showsagain(CUR, "27/01/05")) << term->screen();
+    term->type("\r\r\r\r\rNew");
+  }
+  term->waitquiet();
+  term->type(ESC);
+  ASSERT_EQ(term->waitexit(), EXITUNCHANGED) << term->screen();
+  EXPECT_EQ(readfile("project.dat"), before);
+  EXPECT_FALSE(fs::exists(dir / "project.bak"));
+  EXPECT_EQ(readfile("forms.out"), "[Old][]\n");
+}
+
+TEST_F(TaskForms, EscOnFirstPassAddsNothing) { escapeonpass(1); }
+TEST_F(TaskForms, EscOnLaterPassAddsNothing) { escapeonpass(2); }
+
+TEST_F(TaskForms, FormShownSixtyTimesStaysEditable) {
+  writedat("hGarden\n");
+  startnew();
+  std::string keys;
+  for (int pass = 0; pass < 60; ++pass) keys += retype(SCHED, "xyzzy");
+  term->type(keys);
+  term->type(walk({{SCHED, "26/12/01"}, {STARTED, "26/12/02"}, {ENDED, "26/12/03"},
+                  {ORIG, "26/12/30"}, {CUR, "26/12/31"}, {DESC, "Sixty-first"},
+                  {WAIT, "Nobody"}, {MILESTONE, "y"}, {CRITICAL, "y"}}));
+  ASSERT_EQ(term->waitexit(10000), EXITSAVED) << term->screen();
+  EXPECT_EQ(lines("project.dat"),
+            (std::vector<std::string>{
+                "hGarden",
+                daterecord({"26/12/01", "26/12/02", "26/12/03", "26/12/30", "26/12/31"}, 1, 1),
+                "tSixty-first", "wNobody"}));
+}
+
+TEST_F(TaskForms, AddedTaskTakesItsPlaceInTheProject) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/10"}) + "\ntFirst\n" +
+           daterecord({"", "", "", "", "27/02/01"}) + "\ntLast\n");
+  startnew();
+  term->type(walk({{CUR, "27/01/15"}, {DESC, "Middle"}}));
+  ASSERT_EQ(term->waitexit(), EXITSAVED);
+  EXPECT_EQ(readfile("forms.out"), "[First][]\n[Middle][ ]\n[Last][]\n");
+}
+
+// ---- the update list ----
+
+TEST_F(TaskForms, StatusWords) {
+  struct Row {
+    const char* description;
+    std::array<std::string, 5> dates;  // form order: sched, started, ended, orig, cur
+    const char* waiting;               // nullptr: no wait record
+    const char* status;
+  };
+  const Row rows[] = {
+      {"Finished", {"", "26/11/01", "26/12/01", "", "27/01/01"}, "Bob", "Done"},
+      {"Due today", {"", "", "", "", "26/12/22"}, nullptr, "OVERDUE"},
+      {"Due tomorrow, original passed", {"", "", "", "26/12/01", "26/12/23"}, nullptr, ""},
+      {"Original passed, no current", {"", "", "", "26/12/01", ""}, nullptr, "OVERDUE"},
+      {"Due last century", {"", "", "", "", "99/12/20"}, nullptr, "OVERDUE"},
+      {"Start passed", {"26/12/01", "", "", "", ""}, nullptr, "Overdue"},
+      {"Start passed, begun", {"26/12/01", "26/12/05", "", "", ""}, nullptr, "Started"},
+      {"Begun and waiting", {"", "26/12/05", "", "", ""}, "Bob", "Waiting"},
+      {"Wait note after a blank", {"", "", "", "", "27/01/10"}, " Bob", ""},
+      {"Wait note of one blank", {"", "", "", "", "79/01/10"}, " ", ""},
+  };
+  std::string dat = "hGarden\n";
+  for (const Row& row : rows) {
+    dat += daterecord(row.dates, row.description == std::string("Due today")) + "\nt" +
+           row.description + "\n";
+    if (row.waiting) dat += std::string("w") + row.waiting + "\n";
+  }
+  writedat(dat);
+  startdriver("update");
+  ASSERT_TRUE(term->waitfor("Select a task")) << term->screen();
+  term->waitquiet();
+  for (const Row& row : rows) {
+    int found = 0;
+    for (int r = 7; r <= 16; ++r)
+      if (term->row(r).substr(7, std::string(row.description).size()) == row.description)
+        found = r;
+    ASSERT_NE(found, 0) << row.description << "\n" << term->screen();
+    EXPECT_EQ(term->row(found).substr(59, 10), pad(row.status, 10)) << row.description;
+    const std::string& due = row.dates[CUR].empty() ? row.dates[ORIG] : row.dates[CUR];
+    EXPECT_EQ(term->row(found).substr(69, 8), pad(due, 8)) << row.description;
+    EXPECT_EQ(term->cell(found, 58), row.description == std::string("Due today") ? U'*' : U' ')
+        << row.description;
+  }
+  EXPECT_EQ(term->row(21).substr(0, 13), "* = Milestone");
+  EXPECT_NE(term->row(23).find("0 for none -->"), std::string::npos);
+  term->type("0\r");
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED) << term->screen();
+}
+
+TEST_F(TaskForms, ListHead) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "27/01/10"}) + "\ntOnly\n");
+  startdriver("update");
+  ASSERT_TRUE(term->waitfor("0 for none -->")) << term->screen();
+  EXPECT_EQ(term->row(1).substr(25, 15), "DUEBOOK PROGRAM");
+  EXPECT_EQ(term->row(2).substr(22, 16), "Project:  Garden");
+  EXPECT_EQ(term->row(3).substr(24, 13), "Select a task");
+  EXPECT_EQ(term->row(5).substr(59, 13), "Status    Due");
+  EXPECT_EQ(term->row(7).substr(0, 11), "     1 Only");
+  EXPECT_EQ(term->row(21), std::string(80, ' ')) << "no milestone, no legend";
+  EXPECT_EQ(term->row(23).substr(0, 55), "Enter the number of the task you want or 0 for none -->");
+  EXPECT_TRUE(term->waitcursor(23, 62));
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+}
+
+TEST_F(TaskForms, ProjectWithoutTasksShowsNoList) {
+  writedat("hEmpty\nhGarden\n" + daterecord({"", "", "", "", "27/01/10"}) + "\ntOther\n");
+  startdriver("update");
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+  EXPECT_EQ(term->output().find("Select a task"), std::string::npos);
+}
+
+std::string tasks(int count) {
+  std::string dat = "hGarden\n";
+  for (int i = 1; i <= count; ++i) {
+    char due[9];
+    std::snprintf(due, sizeof due, "27/01/%02d", i);
+    dat += daterecord({"", "", "", "", due}) + "\ntTask " + std::to_string(i) + "\n";
+  }
+  return dat;
+}
+
+TEST_F(TaskForms, TenTasksMakeOnePage) {
+  writedat(tasks(10));
+  startdriver("update");
+  ASSERT_TRUE(term->waitfor("0 for none -->")) << term->screen();
+  EXPECT_EQ(term->row(16).substr(0, 13), "    10 Task 10");
+  term->type("0\r");
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+}
+
+TEST_F(TaskForms, EleventhTaskIsNumberOneOnThePageAfter) {
+  writedat(tasks(11));
+  startdriver("update");
+  ASSERT_TRUE(term->waitfor("0 to see more -->")) << term->screen();
+  EXPECT_EQ(term->row(23).substr(0, 58),
+            "Enter the number of the task you want or 0 to see more -->");
+  term->type("0\r");
+  ASSERT_TRUE(term->waitfor("0 for none -->")) << term->screen();
+  EXPECT_EQ(term->row(7).substr(0, 14), "     1 Task 11");
+  EXPECT_EQ(term->row(8), std::string(80, ' '));
+  term->type("1\r");
+  ASSERT_TRUE(term->waitfor("Update a task")) << term->screen();
+  EXPECT_EQ(term->row(17).substr(21, 7), "Task 11");
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+}
+
+TEST_F(TaskForms, OutOfRangeNumberIsOfferedAgain) {
+  writedat(tasks(10));
+  startdriver("update");
+  ASSERT_TRUE(term->waitfor("0 for none -->")) << term->screen();
+  for (const char* typed : {"11", "-1"}) {
+    term->type(std::string(typed) + "\r");
+    ASSERT_TRUE(term->waitrow(23, pad(std::string(6 - std::string(typed).size(), ' ') + typed, 6)))
+        << term->screen();
+    EXPECT_EQ(term->row(23).substr(61, 6), std::string(6 - std::string(typed).size(), ' ') + typed);
+    EXPECT_TRUE(term->waitcursor(23, 62));
+    EXPECT_EQ(term->output().find("Update a task"), std::string::npos);
+  }
+  term->type("3\r");
+  ASSERT_TRUE(term->waitfor("Update a task")) << term->screen();
+  EXPECT_EQ(term->row(17).substr(21, 7), "Task 3 ");
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+}
+
+// ---- the update form ----
+
+TEST_F(TaskForms, UpdateFormLayoutAndValues) {
+  writedat("hGarden\n" +
+           daterecord({"26/12/01", "26/12/02", "26/12/03", "26/12/30", "26/12/31"}, 1, 0) +
+           "\ntDig the beds\nwSpade\n");
+  startupdate(1);
+  EXPECT_EQ(term->row(6).substr(25, 15), "DUEBOOK PROGRAM");
+  EXPECT_EQ(term->row(8).substr(26, 13), "Update a task");
+  EXPECT_EQ(term->row(8).substr(39, 1), " ");
+  EXPECT_EQ(term->row(10).substr(0, 17), "PROJECT:   Garden");
+  const char* dates[] = {"26/12/01", "26/12/02", "26/12/03", "26/12/30", "26/12/31"};
+  for (int field = SCHED; field <= CUR; ++field) EXPECT_EQ(entryshown(field), pad(dates[field], 30));
+  EXPECT_EQ(term->row(17).substr(21, 59), pad("Dig the beds", 59));
+  EXPECT_EQ(term->row(18).substr(21, 59), pad("Spade", 59));
+  EXPECT_EQ(term->bg(18, 80), 6);
+  EXPECT_EQ(term->cell(19, 22), U'Y');
+  EXPECT_EQ(term->cell(20, 22), U'N');
+  EXPECT_EQ(term->row(22).substr(0, 17), "Delete this task?");
+  EXPECT_EQ(term->cell(22, 20), U'N');
+  EXPECT_EQ(term->bg(22, 20), 6);
+  EXPECT_TRUE(term->waitcursor(12, 22));
+  // Changes made on the form do not reach the task when it is abandoned.
+  term->type(walk({{DESC, "Changed"}, {MILESTONE, "n"}}, 8));
+  term->waitquiet();
+  term->type(ESC);
+  ASSERT_EQ(term->waitexit(), EXITUNCHANGED);
+  EXPECT_EQ(readfile("forms.out"), "[Dig the beds][Spade]\n");
+}
+
+TEST_F(TaskForms, AddedThenPassedUnchangedStoresNothingNew) {
+  writedat("hGarden\n");
+  startnew();
+  term->type(retype(CUR, "26/12/30"));
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << "stored in one pass\n" << term->screen();
+  const std::string saved = readfile("project.dat");
+  ASSERT_EQ(saved, "hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\n");
+
+  startupdate(1);
+  EXPECT_EQ(entryshown(CUR), pad("26/12/30", 30));
+  term->type(walk({}, 10));
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << "accepted in one pass\n" << term->screen();
+  EXPECT_EQ(readfile("project.dat"), saved);
+}
+
+TEST_F(TaskForms, OffsetBehindADateMovesIt) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntMove me\n");
+  startupdate(1);
+  term->type(retype(CUR, "26/12/30 +1 week"));
+  ASSERT_TRUE(showsagain(CUR, "27/01/06")) << term->screen();
+  term->type(CTRLQ);
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
+  EXPECT_EQ(lines("project.dat"), (std::vector<std::string>{
+                                      "hGarden", daterecord({"", "", "", "", "27/01/06"}),
+                                      "tMove me"}));
+}
+
+TEST_F(TaskForms, UpdateChecksDatesAsTheAddForm) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/30"}, 1) + "\ntCheck me\n");
+  startupdate(1);
+  // A blank clears a set date; the milestone needs its original due date.
+  term->type(walk({{STARTED, "tomorrow"}, {CUR, " "}}, 10));
+  ASSERT_TRUE(showsagain(STARTED, "????????")) << term->screen();
+  EXPECT_EQ(entryshown(ORIG), pad("????????", 30));
+  EXPECT_EQ(entryshown(CUR), pad("", 30));
+  term->type(walk({{STARTED, "today"}, {ORIG, "27/01/31"}, {DESC, "Checked"}}, 10));
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
+  EXPECT_EQ(lines("project.dat"), (std::vector<std::string>{
+                                      "hGarden", daterecord({"", "26/12/22", "", "27/01/31", ""}, 1),
+                                      "tChecked"}));
+}
+
+TEST_F(TaskForms, NewDueDateMovesTheTask) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "27/01/10"}) + "\ntA\n" +
+           daterecord({"", "", "", "", "27/01/20"}) + "\ntB\n" +
+           daterecord({"", "", "", "", "27/01/30"}) + "\ntC\n");
+  startupdate(1);
+  term->type(retype(CUR, "27/01/25"));
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
+  EXPECT_EQ(readfile("forms.out"), "[B][]\n[A][]\n[C][]\n");
+
+  startdriver("update");
+  ASSERT_TRUE(term->waitfor("Select a task")) << term->screen();
+  ASSERT_TRUE(term->waitrow(9, "C"));
+  EXPECT_EQ(term->row(7).substr(0, 8), "     1 B");
+  EXPECT_EQ(term->row(8).substr(0, 8), "     2 A");
+  EXPECT_EQ(term->row(8).substr(69, 8), "27/01/25");
+  EXPECT_EQ(term->row(9).substr(0, 8), "     3 C");
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+}
+
+TEST_F(TaskForms, DeleteDespiteAnInvalidDate) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "27/01/10"}) + "\ntA\n" +
+           daterecord({"", "", "", "", "27/01/20"}) + "\ntB\n");
+  startupdate(2);
+  term->type(retype(SCHED, "xyzzy"));
+  ASSERT_TRUE(showsagain(SCHED, "????????")) << term->screen();
+  term->type(std::string(DELETE, '\r') + "y");
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
+  EXPECT_EQ(lines("project.dat"),
+            (std::vector<std::string>{"hGarden", daterecord({"", "", "", "", "27/01/10"}), "tA"}));
+}
+
+TEST_F(TaskForms, UpdateFormShownSixtyTimesStaysEditable) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "27/01/10"}) + "\ntA\n");
+  startupdate(1);
+  std::string keys;
+  for (int pass = 0; pass < 60; ++pass) keys += retype(ENDED, "xyzzy");
+  term->type(keys);
+  term->type(walk({{ENDED, " "}, {DESC, "Edited"}, {CRITICAL, "y"}, {DELETE, "n"}}, 10));
+  ASSERT_EQ(term->waitexit(10000), EXITSAVED) << term->screen();
+  EXPECT_EQ(lines("project.dat"), (std::vector<std::string>{
+                                      "hGarden", daterecord({"", "", "", "", "27/01/10"}, 0, 1),
+                                      "tEdited"}));
+}
+
+}  // namespace
