@@ -1,0 +1,58 @@
+#!/bin/sh
+# Installs a build into a fresh prefix and checks that exactly the two
+# programs and their two manual pages arrive there, and that both pages
+# render without a warning.
+#   checkinstall.sh CMAKE BUILD_DIR CONFIGURED_PREFIX
+set -eu
+cmake="$1"
+build="$2"
+configured="$3"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+expected="bin/alarmset
+bin/duebook
+share/man/man1/alarmset.1
+share/man/man1/duebook.1"
+
+# Every file and link below a folder, relative and sorted.
+listing() { (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort); }
+
+"$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
+found="$(listing "$work/prefix")"
+[ "$found" = "$expected" ] || fail "installed into the prefix:
+$found"
+for program in duebook alarmset; do
+  [ -x "$work/prefix/bin/$program" ] || fail "bin/$program is not executable"
+done
+
+# Without --prefix the files go to the configured prefix (/usr/local unless
+# the build was configured otherwise); DESTDIR keeps the test out of it.
+DESTDIR="$work/dest" "$cmake" --install "$build" >/dev/null
+found="$(listing "$work/dest$configured")"
+[ "$found" = "$expected" ] || fail "installed without a prefix into $configured:
+$found"
+[ "$(listing "$work/dest")" = "$(listing "$work/dest$configured" | sed "s|^|${configured#/}/|")" ] ||
+  fail "files outside $configured"
+
+if ! command -v man >/dev/null 2>&1; then
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends man-db >/dev/null ||
+      fail "man-db could not be installed"
+  else
+    fail "man is missing: install man-db (scripts/deps.sh does)"
+  fi
+fi
+
+for page in duebook alarmset; do
+  file="$work/prefix/share/man/man1/$page.1"
+  warnings="$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)" || fail "man -l $page.1 failed: $warnings"
+  [ -z "$warnings" ] || fail "man -l $page.1 warns:
+$warnings"
+  name="$(MANWIDTH=80 man -l "$file" 2>/dev/null | sed -n '/^NAME/{n;p;q}')"
+  echo "$name" | grep -Eq "^ +$page +- " || fail "$page.1 renders without its NAME line"
+done
+echo "install: four files, both pages render cleanly"
