@@ -1,8 +1,11 @@
 // A small program for the terminal tests: shows a line of digits and
 // letters, then reads keys and shows each code at row 2, "key <code>".
-// q ends it with 0, x with 1, k hides nothing and waits through waitkey.
-// With an argument, a hang-up writes "hook ran" to that file.
+// Every second wait is a waitkey. q ends it with 0, x with 1, ! aborts.
+// "-i" reads the keys from standard input through the test seam; any other
+// argument is a file that the hang-up hook writes "hook ran" into.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "console/keys.h"
 #include "console/output.h"
@@ -23,7 +26,9 @@ void onhangup() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
+  if (argc > 1 && std::strcmp(argv[1], "-i") == 0) {
+    setkeyinput(0);
+  } else if (argc > 1) {
     hookfile = argv[1];
     sethanguphook(onhangup);
   }
@@ -39,5 +44,6 @@ int main(int argc, char** argv) {
     conprintf("key %u #%d", unsigned(code), count);
     if (code == 'q') return 0;
     if (code == 'x') return 1;
+    if (code == '!') std::abort();
   }
 }

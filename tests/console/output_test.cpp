@@ -1,1 +1,78 @@
+// The bytes each screen operation writes to standard output, exactly.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "console/output.h"
+#include "console/screen.h"
+
+namespace {
+
+// Runs the operation with standard output sent to a file; gives its bytes.
+std::string written(const std::function<void()>& operation) {
+  std::fflush(stdout);
+  std::FILE* capture = std::tmpfile();
+  int saved = dup(STDOUT_FILENO);
+  dup2(fileno(capture), STDOUT_FILENO);
+  operation();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::string bytes;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;) bytes += char(c);
+  std::fclose(capture);
+  return bytes;
+}
+
+struct Case {
+  const char* name;
+  std::function<void()> operation;
+  std::string bytes;
+};
+
+TEST(ScreenOutput, EachOperationWritesItsSequence) {
+  const Case cases[] = {
+      {"gotoxy takes the column first", [] { gotoxy(5, 10); }, "\x1b[10;5H"},
+      {"positions beyond the screen are written unchanged", [] { gotoxy(100, 30); }, "\x1b[30;100H"},
+      {"cls selects the normal colours, clears, homes", [] { inputcolor(); cls(); },
+       "\x1b[30;46m\x1b[32;40m\x1b[2J\x1b[H"},
+      {"normalcolor", [] { normalcolor(); }, "\x1b[32;40m"},
+      {"inputcolor", [] { inputcolor(); }, "\x1b[30;46m"},
+      {"alertcolor", [] { alertcolor(); }, "\x1b[31;40m"},
+      {"highlightcolor", [] { highlightcolor(); }, "\x1b[30;43m"},
+      {"clearline", [] { clearline(3); }, "\x1b[3;1H\x1b[K"},
+      {"showat", [] { showat(6, 26, "DUEBOOK PROGRAM"); }, "\x1b[6;26HDUEBOOK PROGRAM"},
+      {"showat of an empty text only moves", [] { showat(20, 58, ""); }, "\x1b[20;58H"},
+      {"code page 437 goes out as UTF-8", [] { showat(1, 1, "\xc9\xcd\xbb\xe9\xff"); },
+       "\x1b[1;1H\u2554\u2550\u2557\u0398\u00a0"},
+      {"shownumat 0", [] { shownumat(7, 1, 0); }, "\x1b[7;1H     0"},
+      {"shownumat 42", [] { shownumat(7, 1, 42); }, "\x1b[7;1H    42"},
+      {"shownumat -5", [] { shownumat(7, 1, -5); }, "\x1b[7;1H    -5"},
+      {"shownumat 12345", [] { shownumat(7, 1, 12345); }, "\x1b[7;1H 12345"},
+      {"shownumat -32768", [] { shownumat(7, 1, -32768); }, "\x1b[7;1H-32768"},
+      {"showflagat 2", [] { showflagat(3, 4, 2); }, "\x1b[3;4HY"},
+      {"showflagat -1", [] { showflagat(3, 4, -1); }, "\x1b[3;4HY"},
+      {"showflagat 0", [] { showflagat(3, 4, 0); }, "\x1b[3;4HN"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(written(c.operation), c.bytes) << c.name;
+}
+
+TEST(ScreenOutput, FormatnumberFillsTheSharedText) {
+  formatnumber(-5);
+  EXPECT_STREQ(numbertext, "    -5");
+  formatnumber(32767);
+  EXPECT_STREQ(numbertext, " 32767");
+  written([] { shownumat(1, 1, 7); });
+  EXPECT_STREQ(numbertext, "     7");  // shownumat replaces what it held
+}
+
+TEST(ScreenOutput, LongFormattedTextIsWrittenWhole) {
+  std::string text(3000, 'x');
+  EXPECT_EQ(written([&] { conprintf("%s|%d", text.c_str(), 9); }), text + "|9");
+}
+
+}  // namespace
