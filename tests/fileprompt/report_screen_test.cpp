@@ -1,0 +1,135 @@
+// The report's destinations through the prompt: the print spooler, the
+// terminal, a file, and destinations that cannot be opened, after which the
+// program goes on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/harness/termharness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readfile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ReportScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "report-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = fs::canonical(pattern);
+    fs::create_directory(folder / "work");
+    fs::create_directory(folder / "work" / "sub");
+    fs::create_directory(folder / "bin");
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // A stand-in for the spooler that keeps what it is given.
+  void fakespooler(int exitcode = 0) {
+    fs::path lp = folder / "bin" / "lp";
+    std::ofstream(lp) << "#!/bin/sh\n/bin/cat > \"" << (folder / "printed").string() << "\"\nexit " << exitcode << "\n";
+    fs::permissions(lp, fs::perms::owner_all);
+  }
+  void start() {
+    std::string path = "PATH=" + (folder / "bin").string();
+    ASSERT_TRUE(term.start({"/usr/bin/faketime", "2026-12-22 12:00:00", REPORTPROBE_PATH},
+                           {path}, (folder / "work").string()));
+    ASSERT_TRUE(term.waitfor("Enter file name")) << term.screen();
+    ASSERT_TRUE(term.waitquiet());
+  }
+  void expectback() {
+    EXPECT_TRUE(term.waitrow(1, "BACK")) << term.screen();
+    EXPECT_EQ(term.waitexit(), 0);
+  }
+
+  fs::path folder;
+  TermHarness term;
+};
+
+TEST_F(ReportScreen, PrinterIsTheDefaultAndGoesToTheSpooler) {
+  fakespooler();
+  start();
+  EXPECT_EQ(term.row(5).substr(41, 11), "Report file");
+  EXPECT_EQ(term.row(3).substr(41, 15), "DUEBOOK Program");
+  EXPECT_EQ(term.row(17).substr(20, 4), "prn ");
+  term.type("\r");
+  expectback();
+  EXPECT_EQ(readfile(folder / "printed"), readfile(fs::path(REPORT_DATA) / "report-one.txt"));
+}
+
+TEST_F(ReportScreen, FileGetsTheReportBytes) {
+  start();
+  term.type("milestones.txt\r");
+  expectback();
+  EXPECT_EQ(readfile(folder / "work" / "milestones.txt"), readfile(fs::path(REPORT_DATA) / "report-one.txt"));
+}
+
+TEST_F(ReportScreen, ConsoleShowsTheReportAndWaitsForAKey) {
+  start();
+  term.type("con\r");
+  ASSERT_TRUE(term.waitfor("Press any key to continue.")) << term.screen();
+  EXPECT_TRUE(term.waitfor("Project Report;  Project:  Warehouse move;  Date:  Dec 22, 2026;  Page:  1"))
+      << term.screen();
+  EXPECT_TRUE(term.waitfor("Design review                                      26/12/01 26/12/15 [ACTIVE]"))
+      << term.screen();
+  EXPECT_FALSE(term.waitfor("BACK", 300));
+  term.type(" ");
+  expectback();
+}
+
+TEST_F(ReportScreen, GivingUpWritesNothing) {
+  fakespooler();
+  start();
+  term.type("/\r");
+  expectback();
+  EXPECT_FALSE(fs::exists(folder / "printed"));
+}
+
+// Each destination that cannot be opened is reported; after a key the
+// program carries on instead of ending.
+TEST_F(ReportScreen, DestinationThatCannotBeOpenedReturns) {
+  struct Case {
+    const char* name;
+    const char* keys;  // the entry, and the answer to the overwrite question
+    const char* reason;
+  } cases[] = {
+      {"no spooler", "\r", "Can't open report file : No such file or directory"},
+      {"a directory", "sub\ry", "Can't open report file : Is a directory"},
+      {"a missing folder", "nosuch/report\r", "Can't open report file : No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TermHarness run;
+    std::string path = "PATH=" + (folder / "bin").string();
+    ASSERT_TRUE(run.start({"/usr/bin/faketime", "2026-12-22 12:00:00", REPORTPROBE_PATH}, {path},
+                          (folder / "work").string()));
+    ASSERT_TRUE(run.waitfor("Enter file name")) << run.screen();
+    ASSERT_TRUE(run.waitquiet());
+    run.type(c.keys);
+    EXPECT_TRUE(run.waitfor(c.reason)) << run.screen();
+    EXPECT_FALSE(run.waitfor("BACK", 300));
+    run.type(" ");
+    EXPECT_TRUE(run.waitrow(1, "BACK")) << run.screen();
+    EXPECT_EQ(run.waitexit(), 0);
+  }
+}
+
+TEST_F(ReportScreen, FailingSpoolerIsReported) {
+  fakespooler(1);
+  start();
+  term.type("\r");
+  EXPECT_TRUE(term.waitfor("The print spooler lp failed")) << term.screen();
+  term.type(" ");
+  expectback();
+}
+
+}  // namespace
