@@ -1,1 +1,437 @@
-// placeholder until this unit is written
+// The date entry parser: free-form dates typed into a form field become a
+// DateText, counted from today or from a date that begins the entry.
+//
+// Every year is handled as a full year (1980-2079); a two-digit year goes
+// through the century window, and only the written field has two digits.
+#include "calendar/dateparse.h"
+
+#include <cstring>
+#include <string>
+
+#include "calendar/clock.h"
+#include "calendar/daynum.h"
+#include "console/textcase.h"
+
+char todaytext[20];
+bool todaytextset = false;
+
+namespace {
+
+constexpr int firstyear = 1980;
+constexpr int lastyear = 2079;
+constexpr char nodatetext[] = "????????";
+
+// Where readnumber, readmonth and skipblanks are reading in the entry.
+const char* scanpos = nullptr;
+
+struct Keyword {
+  const char* word;
+  std::size_t length;  // characters compared
+};
+
+// Entries that stand for the reference date itself.
+constexpr Keyword referencewords[] = {{"yy/mm/dd", 8}, {"today", 5}};
+
+// Entries a fixed number of days from the reference; forbidden is the mode
+// in which the word can never be right.
+struct RelativeWord {
+  Keyword keyword;
+  int days;
+  char forbidden;
+};
+constexpr RelativeWord relativewords[] = {
+    {{"tomorrow", 8}, 1, 'p'},
+    {{"yesterday", 9}, -1, 'f'},
+    {{"week", 4}, 7, 0},
+};
+
+constexpr Keyword nextmonthword = {"month", 5};
+
+// Weekday names by weekday index, month names by month - 1.
+constexpr const char* weekdaywords[7] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
+constexpr const char* monthwords[12] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                        "jul", "aug", "sep", "oct", "nov", "dec"};
+
+// Units of a count: "2 weeks", "-1 month", "3 day".
+enum class Unit { week, month, year, day };
+struct UnitWord {
+  Keyword keyword;
+  Unit unit;
+};
+constexpr UnitWord unitwords[] = {
+    {{"week", 4}, Unit::week},
+    {{"month", 5}, Unit::month},
+    {{"year", 4}, Unit::year},
+    {{"day", 3}, Unit::day},
+};
+
+bool isdigit(char c) { return c >= '0' && c <= '9'; }
+
+bool startswith(const char* text, const Keyword& k) {
+  return std::strncmp(text, k.word, k.length) == 0;
+}
+
+// The date a relative entry is counted from.
+struct Reference {
+  int year;  // full year
+  int month;
+  int day;
+  DayNumber number;
+  int wday;
+};
+
+// One call of the parser: the field it rewrites and what it is checked against.
+struct Parse {
+  char* entry;
+  std::size_t length;  // the entry's length as typed
+  char mode;
+  const char* reference;
+  Reference ref;
+};
+
+// Signed decimal number at scanpos, 16 bits; 0 when no digit follows.
+int16_t readnumber() {
+  bool negative = false;
+  if (*scanpos == '+') {
+    ++scanpos;
+  } else if (*scanpos == '-') {
+    ++scanpos;
+    negative = true;
+  }
+  uint16_t value = 0;
+  while (isdigit(*scanpos)) {
+    value = static_cast<uint16_t>(value * 10 + (*scanpos - '0'));
+    ++scanpos;
+  }
+  const auto number = static_cast<int16_t>(value);
+  return negative ? static_cast<int16_t>(-number) : number;
+}
+
+// Month 1-12 named at scanpos, 13 for none; the rest of the word is skipped.
+int16_t readmonth() {
+  int16_t month = 13;
+  for (int i = 0; i < 12; ++i) {
+    if (std::strncmp(scanpos, monthwords[i], 3) == 0) {
+      month = static_cast<int16_t>(i + 1);
+      break;
+    }
+  }
+  while (*scanpos != '\0' && *scanpos != ' ') ++scanpos;
+  return month;
+}
+
+void skipblanks() {
+  while (*scanpos == ' ') ++scanpos;
+}
+
+// The field now holds text (eight characters); what stood behind it is cleared
+// so that no part of the entry is left in the buffer.
+void setfield(Parse& p, const char* text) {
+  std::memcpy(p.entry, text, 8);
+  p.entry[8] = '\0';
+  if (p.length > 9) std::memset(p.entry + 9, 0, p.length - 9);
+}
+
+int16_t nodate(Parse& p) {
+  setfield(p, nodatetext);
+  return 3;
+}
+
+// A year as typed: two digits through the century window, or a full year.
+bool typedyear(int typed, int& year) {
+  if (typed < 0) return false;
+  year = typed >= 100 ? typed : fullyear(typed);
+  return year >= firstyear && year <= lastyear;
+}
+
+bool modeallows(char mode, int order) {
+  if (mode == 'p') return order <= 0;
+  if (mode == 'f') return order >= 0;
+  return true;
+}
+
+void formatdate(char* text, int year, int month, int day) {
+  const int parts[3] = {year % 100, month, day};
+  for (int i = 0; i < 3; ++i) {
+    text[3 * i] = static_cast<char>('0' + parts[i] / 10);
+    text[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+    if (i < 2) text[3 * i + 2] = '/';
+  }
+  text[8] = '\0';
+}
+
+// A date made of its parts; the mode is tested against today. Parts that no
+// DateText can hold (a year outside the window, month 13, day 0 or 32) are no
+// date; a day the month lacks ("feb 30") is kept.
+int16_t calendarresult(Parse& p, int year, int month, int day) {
+  char kept[8] = {};
+  for (int i = 0; i < 8 && p.entry[i] != '\0'; ++i) kept[i] = p.entry[i];
+  if (year < firstyear || year > lastyear || month < 1 || month > 12 || day < 1 || day > 31) {
+    return nodate(p);
+  }
+  char text[9];
+  formatdate(text, year, month, day);
+  if (!modeallows(p.mode, datecompare(text, todaytext))) return nodate(p);
+  setfield(p, text);
+  return std::memcmp(text, kept, 8) == 0 ? 1 : 2;
+}
+
+// A date counted in days; the mode is tested against the reference.
+int16_t daynumberresult(Parse& p, DayNumber n) {
+  int16_t day, month, year;
+  fromdaynumber(n, day, month, year);
+  if (year < firstyear || year > lastyear) return nodate(p);
+  if (!modeallows(p.mode, n < p.ref.number ? -1 : n > p.ref.number ? 1 : 0)) return nodate(p);
+  char text[9];
+  formatdate(text, year, month, day);
+  setfield(p, text);
+  return 2;
+}
+
+int monthlength(int month, int year) {
+  if (month == 2) return year % 4 == 0 ? 29 : 28;
+  if (month == 4 || month == 6 || month == 9 || month == 11) return 30;
+  return 31;
+}
+
+// Brings a counted month into 1-12 and a day beyond its month into the
+// following months. A day below 1 is left as it is.
+void carry(int& year, int& month, int& day) {
+  bool changed;
+  do {
+    changed = false;
+    if (month > 12) {
+      changed = true;
+      const int q = (1 - month) / -12;
+      year += q;
+      month -= 12 * q;
+    }
+    if (month < 1) {
+      changed = true;
+      const int q = (12 - month) / 12;
+      year -= q;
+      month += 12 * q;
+    }
+    const int length = monthlength(month, year);
+    if (day > length) {
+      day -= length;
+      month += 1;
+      changed = true;
+    }
+  } while (changed);
+}
+
+// Two or three numbers separated by "/", placed by size:
+//   yyyy/mm/dd  dd/mm/yy  mm/dd/yy  mm/dd  dd/mm
+int16_t numericdate(Parse& p, int first) {
+  ++scanpos;
+  const int second = readnumber();
+  if (second == 0) return nodate(p);
+  int third = p.ref.year;
+  if (*scanpos == '/') {
+    ++scanpos;
+    third = readnumber();
+    if (third == 0) return nodate(p);
+  }
+  int year = 0, month = 0, day = 0;
+  if (first > 31) {
+    year = first;
+  } else if (first >= 13) {
+    day = first;
+  } else {
+    month = first;
+  }
+  if (second > 31) {
+    if (year != 0) return nodate(p);
+    year = second;
+  } else if (second >= 13) {
+    if (day != 0) return nodate(p);
+    day = second;
+  } else if (month == 0) {
+    month = second;
+  } else if (day == 0) {
+    day = second;
+  } else {
+    year = second;
+  }
+  if (month == 0) {
+    if (third >= 13) return nodate(p);
+    month = third;
+  } else if (day == 0) {
+    if (third >= 32) return nodate(p);
+    day = third;
+  } else {
+    year = third;
+  }
+  if (!typedyear(year, year)) return nodate(p);
+  return calendarresult(p, year, month, day);
+}
+
+// A count and what it counts:
+//   k week(s)  k month(s)  k year(s)  k day(s)  k (a day of this month)
+//   k monthname [year]
+int16_t countedform(Parse& p, int k) {
+  const Reference& r = p.ref;
+  int year = r.year, month = r.month, day = r.day;
+  for (const UnitWord& u : unitwords) {
+    if (!startswith(scanpos, u.keyword)) continue;
+    switch (u.unit) {
+      case Unit::week:
+        return daynumberresult(p, r.number + 7 * k);
+      case Unit::day:
+        return daynumberresult(p, r.number + k);
+      case Unit::month:
+        month += k;
+        break;
+      case Unit::year:
+        year += k;
+        break;
+    }
+    carry(year, month, day);
+    return calendarresult(p, year, month, day);
+  }
+  const int named = readmonth();
+  day = k;
+  if (named != 13) {
+    month = named;
+    skipblanks();
+    if (*scanpos != '\0') {
+      const int typed = readnumber();
+      if (typed == 0 || !typedyear(typed, year)) return nodate(p);
+    }
+  }
+  carry(year, month, day);
+  return calendarresult(p, year, month, day);
+}
+
+// Words counted from the reference, and a month name with a day:
+//   tomorrow  yesterday  week  month  sun..sat  monthname day[,] [year]
+int16_t keywordform(Parse& p) {
+  const Reference& r = p.ref;
+  for (const RelativeWord& w : relativewords) {
+    if (!startswith(p.entry, w.keyword)) continue;
+    if (p.mode == w.forbidden) return nodate(p);
+    return daynumberresult(p, r.number + w.days);
+  }
+  if (startswith(p.entry, nextmonthword)) {
+    const int month = r.month == 12 ? 1 : r.month + 1;
+    const int year = r.month == 12 ? r.year + 1 : r.year;
+    return daynumberresult(p, daynumber(static_cast<int16_t>(r.day), static_cast<int16_t>(month),
+                                        static_cast<int16_t>(year)));
+  }
+  for (int i = 0; i < 7; ++i) {
+    if (std::strncmp(p.entry, weekdaywords[i], 3) != 0) continue;
+    DayNumber n = r.number + (i - r.wday);
+    if (p.mode == 'p') {
+      if (i >= r.wday) n -= 7;  // the latest such day before the reference
+    } else if (i <= r.wday) {
+      n += 7;  // the earliest such day after it
+    }
+    return daynumberresult(p, n);
+  }
+  const int month = readmonth();
+  if (month == 13) return nodate(p);
+  skipblanks();
+  const int day = readnumber();
+  if (day == 0) return nodate(p);
+  if (*scanpos == ',') ++scanpos;
+  skipblanks();
+  const int typed = readnumber();
+  int year = r.year;
+  if (typed != 0 && !typedyear(typed, year)) return nodate(p);
+  return calendarresult(p, year, month, day);
+}
+
+int pair(const char* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
+
+// "yy/mm/dd" with a real month and day, as this system writes a date.
+bool isowndate(const char* t) {
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2 || i == 5 ? t[i] != '/' : !isdigit(t[i])) return false;
+  }
+  const int month = pair(t + 3), day = pair(t + 6);
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+bool readreference(const char* text, Reference& r) {
+  int yy, mm, dd;
+  if (!scandate(text, yy, mm, dd)) return false;
+  r.year = fullyear(yy);
+  r.month = mm;
+  r.day = dd;
+  r.number = daynumber(static_cast<int16_t>(dd), static_cast<int16_t>(mm),
+                       static_cast<int16_t>(r.year));
+  char name[10];
+  r.wday = weekday(r.number, name);
+  return true;
+}
+
+void filltoday() {
+  if (todaytextset) return;
+  char stamp[18];
+  timestamp(stamp);
+  std::memcpy(todaytext, stamp, 8);
+  todaytext[8] = '\0';
+  todaytextset = true;
+}
+
+}  // namespace
+
+int16_t parsedatefrom(char* entry, char mode, const char* reference) {
+  filltoday();
+  Parse p{entry, std::strlen(entry), mode, reference, {}};
+  if (!readreference(reference, p.ref)) return nodate(p);
+  for (char* c = entry; *c != '\0'; ++c) *c = static_cast<char>(downcase(*c));
+
+  for (const Keyword& k : referencewords) {
+    if (!startswith(entry, k)) continue;
+    char text[9] = {};
+    for (int i = 0; i < 8 && reference[i] != '\0'; ++i) text[i] = reference[i];
+    setfield(p, text);
+    return 0;
+  }
+  // A date as this system writes it is read back as itself: "05/03/04" is
+  // 4 March 2005, whatever the placement rules below would make of it.
+  if (isowndate(entry) && (entry[8] == '\0' || entry[8] == ' ')) {
+    return calendarresult(p, fullyear(pair(entry)), pair(entry + 3), pair(entry + 6));
+  }
+
+  scanpos = entry;
+  const int first = readnumber();
+  if (first == 0) return keywordform(p);
+  if (*scanpos == '/') return numericdate(p, first);
+  if (*scanpos != '\0' && *scanpos != ' ') return nodate(p);
+  skipblanks();
+  return countedform(p, first);
+}
+
+int16_t parsedate(char* entry, char mode) { return parsedatefrom(entry, mode, todaytext); }
+
+// "yy/mm/dd +offset" or "yy/mm/dd -offset": the offset is any entry the
+// parser reads, counted from the typed date.
+int16_t shiftdate(char* entry, char mode) {
+  if (!isowndate(entry) || entry[8] != ' ') return parsedate(entry, mode);
+  scanpos = entry + 9;
+  skipblanks();
+  const char* offset;
+  if (*scanpos == '+') {
+    offset = scanpos + 1;
+  } else if (*scanpos == '-') {
+    offset = scanpos;
+  } else {
+    return parsedate(entry, mode);
+  }
+  char reference[9];
+  std::memcpy(reference, entry, 8);
+  reference[8] = '\0';
+
+  // The offset is parsed in a buffer of its own, so the result can never run
+  // past the end of the field, and moves to the field's start.
+  std::string work(offset);
+  if (work.size() < 9) work.resize(9, '\0');
+  const int16_t result = parsedatefrom(work.data(), mode, reference);
+  const std::size_t length = std::strlen(entry);
+  std::memcpy(entry, work.data(), 8);
+  std::memset(entry + 8, 0, length - 8);
+  return result;
+}

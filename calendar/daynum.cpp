@@ -1,1 +1,143 @@
-// placeholder until this unit is written
+// Day numbers, weekdays and the order of DateTexts.
+#include "calendar/daynum.h"
+
+#include <cstring>
+
+const char* const daynames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
+
+namespace {
+
+constexpr DayNumber juliansunday = 2445127;  // Sunday 6 June 1982
+
+bool isdigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads one "%d" at *p as the C scanner does: blanks skipped, an optional
+// sign, at least one digit. Long numbers saturate instead of overflowing.
+bool scanint(const char*& p, int& value) {
+  const char* s = p;
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = *s++ == '-';
+  if (!isdigit(*s)) return false;
+  constexpr int limit = 1000000;
+  int v = 0;
+  while (isdigit(*s)) {
+    if (v < limit) v = v * 10 + (*s - '0');
+    ++s;
+  }
+  if (v > limit) v = limit;
+  value = negative ? -v : v;
+  p = s;
+  return true;
+}
+
+// The six digits and two slashes of a set date written by this system.
+bool isdigitdate(const char* t) {
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2 || i == 5 ? t[i] != '/' : !isdigit(t[i])) return false;
+  }
+  return true;
+}
+
+// Byte order of at most eight characters, stopping at a terminator.
+int compareeight(const char* a, const char* b) {
+  for (int i = 0; i < 8; ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) break;
+  }
+  return 0;
+}
+
+// Sorting classes: unset dates, then digit dates, then any other text.
+int dateclass(const char* t) {
+  if (t[0] == ' ') return 0;
+  return isdigitdate(t) ? 1 : 2;
+}
+
+}  // namespace
+
+int fullyear(int yy) {
+  if (yy >= 0 && yy < 80) return 2000 + yy;
+  return 1900 + yy;  // 80-99, and the three-digit years of old stamps
+}
+
+bool scandate(const char* text, int& yy, int& mm, int& dd) {
+  const char* p = text;
+  if (!scanint(p, yy) || *p++ != '/') return false;
+  if (!scanint(p, mm) || *p++ != '/') return false;
+  return scanint(p, dd);
+}
+
+DayNumber daynumber(int16_t day, int16_t month, int16_t year) {
+  int16_t y = year;
+  int32_t m = month;
+  if (m > 2) {
+    m -= 3;
+  } else {
+    m += 9;
+    y = static_cast<int16_t>(y - 1);
+  }
+  const int32_t cent = y / 100;
+  const int32_t ya = y - 100 * cent;
+  return (146097 * cent) / 4 + (1461 * ya) / 4 + (153 * m + 2) / 5 + day + 1721119;
+}
+
+void fromdaynumber(DayNumber n, int16_t& day, int16_t& month, int16_t& year) {
+  int32_t j = n - 1721119;
+  const int32_t cent = (4 * j - 1) / 146097;
+  j = 4 * j - 1 - 146097 * cent;
+  int32_t d = j / 4;
+  j = (4 * d + 3) / 1461;
+  d = 4 * d + 3 - 1461 * j;
+  d = (d + 4) / 4;
+  int32_t m = (5 * d - 3) / 153;
+  d = 5 * d - 3 - 153 * m;
+  d = (d + 5) / 5;
+  int32_t y = 100 * cent + j;
+  if (m < 10) {
+    m += 3;
+  } else {
+    m -= 9;
+    y += 1;
+  }
+  day = static_cast<int16_t>(d);
+  month = static_cast<int16_t>(m);
+  year = static_cast<int16_t>(y);
+}
+
+int16_t weekday(DayNumber n, char* name) {
+  const int32_t t = n - juliansunday;
+  int32_t r = t % 7;
+  if (r < 0) r += 7;
+  std::memcpy(name, daynames[r], std::strlen(daynames[r]) + 1);
+  return static_cast<int16_t>(r);
+}
+
+int16_t daysuntil(const char* date, const char* reference) {
+  int yy, mm, dd, ry, rm, rd;
+  // Not a date: no caller passes one, and no distance is the safest answer.
+  if (!scandate(date, yy, mm, dd) || !scandate(reference, ry, rm, rd)) return 0;
+  const auto number = [](int y, int m, int d) {
+    return daynumber(static_cast<int16_t>(d), static_cast<int16_t>(m),
+                     static_cast<int16_t>(fullyear(y)));
+  };
+  const int32_t diff = number(yy, mm, dd) - number(ry, rm, rd);
+  // A distance beyond 16 bits keeps its sign rather than wrapping around.
+  if (diff > INT16_MAX) return INT16_MAX;
+  if (diff < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(diff);
+}
+
+int datecompare(const char* a, const char* b) {
+  const int ca = dateclass(a), cb = dateclass(b);
+  if (ca != cb) return ca < cb ? -1 : 1;
+  if (ca == 1) {
+    // Years 80-99 come before 00-79; within a century the bytes are in date order.
+    const bool la = a[0] < '8', lb = b[0] < '8';
+    if (la != lb) return la ? 1 : -1;
+  }
+  return compareeight(a, b);
+}

@@ -22,6 +22,11 @@ int16_t daysuntil(const char* date, const char* reference);
 // The full year of a two-digit year through the century window.
 int fullyear(int yy);
 
+// Reads "yy/mm/dd" at the start of text as the scan "%d/%d/%d" does (blanks
+// before a number skipped, a sign allowed, the rest ignored); false when the
+// text does not begin with three such numbers.
+bool scandate(const char* text, int& yy, int& mm, int& dd);
+
 // Orders two DateTexts (their first eight characters): an unset date (first
 // character blank) before every set date, set digit dates in date order
 // through the century window, other texts in a consistent total order.

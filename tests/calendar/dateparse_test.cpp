@@ -1,0 +1,357 @@
+// The date entry parser, with today fixed through todaytext.
+#include "calendar/dateparse.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "calendar/daynum.h"
+
+namespace {
+
+struct Case {
+  const char* today;
+  const char* entry;
+  char mode;
+  const char* expected;
+  int code;
+};
+
+void settoday(const char* text) {
+  std::snprintf(todaytext, sizeof todaytext, "%s", text);
+  todaytextset = true;
+}
+
+// The form's field: 30 characters and the terminator, with a canary behind
+// it that no parse may touch.
+struct Field {
+  char text[DATEENTRYSIZE];
+  unsigned char canary[16];
+
+  explicit Field(const std::string& entry) {
+    std::memset(text, 0, sizeof text);
+    std::memcpy(text, entry.data(), std::min(entry.size(), sizeof text - 1));
+    std::memset(canary, 0xA5, sizeof canary);
+  }
+  bool canaryintact() const {
+    for (unsigned char c : canary) {
+      if (c != 0xA5) return false;
+    }
+    return true;
+  }
+  // Nothing of the entry is left behind the result.
+  bool tailclear() const {
+    for (std::size_t i = 9; i < sizeof text; ++i) {
+      if (text[i] != '\0') return false;
+    }
+    return true;
+  }
+};
+
+// "yy/mm/dd" with a month 1-12 and a day 1-31, or "????????".
+bool isfieldresult(const char* t, int code) {
+  if (t[8] != '\0') return false;
+  if (code == 3) return std::strcmp(t, "????????") == 0;
+  for (int i = 0; i < 8; ++i) {
+    const bool ok = i == 2 || i == 5 ? t[i] == '/' : t[i] >= '0' && t[i] <= '9';
+    if (!ok) return false;
+  }
+  const int month = (t[3] - '0') * 10 + (t[4] - '0');
+  const int day = (t[6] - '0') * 10 + (t[7] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
+using Parser = int16_t (*)(char*, char);
+
+void runcases(const Case* begin, const Case* end, Parser parse) {
+  for (const Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(std::string("today ") + c->today + ", entry '" + c->entry + "', mode " + c->mode);
+    ASSERT_LE(std::strlen(c->entry), 30u);
+    settoday(c->today);
+    Field field(c->entry);
+    const int code = parse(field.text, c->mode);
+    EXPECT_STREQ(field.text, c->expected);
+    EXPECT_EQ(code, c->code);
+    EXPECT_TRUE(field.canaryintact());
+    EXPECT_TRUE(field.tailclear());
+  }
+}
+
+constexpr const char* t89 = "89/11/17";  // a Friday
+
+const Case cases1989[] = {
+    // Numeric dates in every order.
+    {t89, "89/11/17", 'b', "89/11/17", 1},
+    {t89, "11/17/89", 'b', "89/11/17", 2},
+    {t89, "17/11/89", 'b', "89/11/17", 2},
+    {t89, "1989/11/17", 'b', "89/11/17", 2},
+    {t89, "11/17", 'b', "89/11/17", 2},
+    {t89, "17/11", 'b', "89/11/17", 2},
+    {t89, "3/4/5", 'b', "05/03/04", 2},
+    {t89, "5/6", 'b', "89/05/06", 2},
+    {t89, "40/5", 'b', "????????", 3},
+    {t89, "5/89", 'b', "????????", 3},
+    {t89, "00/01/15", 'b', "00/01/15", 1},  // written as this system writes it: 15 January 2000
+    {t89, "1/15/00", 'b', "????????", 3},
+    {t89, "89/11/17 foo", 'b', "89/11/17", 1},
+    {t89, "2/31", 'b', "89/02/31", 2},
+    {t89, "1975/1/1", 'b', "????????", 3},
+    {t89, "3/4/5", 'p', "????????", 3},  // 2005 is after today
+    {t89, "3/4/5", 'f', "05/03/04", 2},
+    // The reference itself, in every mode.
+    {t89, "Today", 'b', "89/11/17", 0},
+    {t89, "Today", 'p', "89/11/17", 0},
+    {t89, "Today", 'f', "89/11/17", 0},
+    {t89, "YY/MM/DD", 'b', "89/11/17", 0},
+    {t89, "YY/MM/DD", 'p', "89/11/17", 0},
+    {t89, "YY/MM/DD", 'f', "89/11/17", 0},
+    // Words counted in days.
+    {t89, "tomorrow", 'b', "89/11/18", 2},
+    {t89, "tomorrow", 'f', "89/11/18", 2},
+    {t89, "tomorrow", 'p', "????????", 3},
+    {t89, "Tomorrows", 'b', "89/11/18", 2},
+    {t89, "yesterday", 'b', "89/11/16", 2},
+    {t89, "yesterday", 'p', "89/11/16", 2},
+    {t89, "yesterday", 'f', "????????", 3},
+    {t89, "week", 'b', "89/11/24", 2},
+    {t89, "week", 'p', "????????", 3},
+    {t89, "1 week", 'b', "89/11/24", 2},
+    {t89, "-3 day", 'b', "89/11/14", 2},
+    {t89, "-3 day", 'f', "????????", 3},
+    {t89, "+2 week", 'b', "89/12/01", 2},
+    {t89, "2 weeks", 'b', "89/12/01", 2},
+    // Counts of months and years.
+    {t89, "1 month", 'b', "89/12/17", 2},
+    {t89, "-1 month", 'b', "89/10/17", 2},
+    {t89, "-1 month", 'f', "????????", 3},
+    {t89, "1 year", 'b', "90/11/17", 2},
+    {t89, "1 year", 'p', "????????", 3},
+    {t89, "11 years", 'b', "00/11/17", 2},
+    {t89, "91 year", 'b', "????????", 3},  // 2080 is past the window
+    {t89, "-10 year", 'b', "????????", 3},  // 1979 is before it
+    // A bare count is a day of this month.
+    {t89, "17", 'b', "89/11/17", 2},
+    {t89, "45", 'b', "89/12/15", 2},
+    {t89, "45", 'p', "????????", 3},
+    {t89, "5 foo", 'b', "89/11/05", 2},
+    {t89, "-5", 'b', "????????", 3},  // no day before the first
+    // Month names.
+    {t89, "17 nov", 'b', "89/11/17", 2},
+    {t89, "nov 17", 'b', "89/11/17", 2},
+    {t89, "17 november 90", 'b', "90/11/17", 2},
+    {t89, "nov 17, 1990", 'b', "90/11/17", 2},
+    {t89, "dec 25 90", 'b', "90/12/25", 2},
+    {t89, "dec 25 90", 'p', "????????", 3},
+    {t89, "NOVEMBER 17", 'b', "89/11/17", 2},
+    {t89, "31 feb 88", 'b', "88/03/02", 2},
+    {t89, "29 feb 89", 'b', "89/03/01", 2},
+    {t89, "29 feb 88", 'b', "88/02/29", 2},
+    {t89, "feb 30", 'b', "89/02/30", 2},
+    {t89, "nov 45", 'b', "????????", 3},  // no DateText holds day 45
+    {t89, "nov 17, 1850", 'b', "????????", 3},
+    // Weekdays: the next one, or in mode "p" the last one.
+    {t89, "fri", 'b', "89/11/24", 2},
+    {t89, "fri", 'p', "89/11/10", 2},
+    {t89, "fri", 'f', "89/11/24", 2},
+    {t89, "sat", 'b', "89/11/18", 2},
+    {t89, "sat", 'p', "89/11/11", 2},
+    {t89, "Thursday", 'b', "89/11/23", 2},
+    {t89, "sun", 'p', "89/11/12", 2},
+    {t89, "mont", 'b', "89/11/20", 2},
+    {t89, "monthly", 'b', "89/12/17", 2},
+    // What cannot be read.
+    {t89, "nov", 'b', "????????", 3},
+    {t89, "hello", 'b', "????????", 3},
+    {t89, "0", 'b', "????????", 3},
+    {t89, "3day", 'b', "????????", 3},
+    {t89, "", 'b', "????????", 3},
+    {t89, "        ", 'b', "????????", 3},
+    {t89, "17 nov foo", 'b', "????????", 3},
+    // The end of January into a shorter February.
+    {"89/01/31", "month", 'b', "89/03/03", 2},
+    {"89/01/31", "1 month", 'b', "89/03/03", 2},
+    {"88/01/31", "month", 'b', "88/03/02", 2},
+    {"88/01/31", "1 month", 'b', "88/03/02", 2},
+};
+
+TEST(ParseDate, Today17November1989) {
+  runcases(std::begin(cases1989), std::end(cases1989), parsedate);
+}
+
+constexpr const char* t26 = "26/12/22";  // a Tuesday
+
+const Case cases2026[] = {
+    {t26, "26/12/22", 'b', "26/12/22", 1},
+    {t26, "12/25", 'b', "26/12/25", 2},
+    {t26, "25 dec", 'b', "26/12/25", 2},
+    {t26, "dec 25", 'b', "26/12/25", 2},
+    {t26, "2 weeks", 'b', "27/01/05", 2},
+    {t26, "1 month", 'b', "27/01/22", 2},
+    {t26, "month", 'b', "27/01/22", 2},
+    {t26, "1 year", 'b', "27/12/22", 2},
+    {t26, "fri", 'b', "26/12/25", 2},
+    {t26, "fri", 'p', "26/12/18", 2},
+    {t26, "tue", 'b', "26/12/29", 2},
+    {t26, "tue", 'p', "26/12/15", 2},
+    {t26, "tomorrow", 'b', "26/12/23", 2},
+    {t26, "2027/1/5", 'b', "27/01/05", 2},
+    {t26, "1/5/2027", 'b', "27/01/05", 2},
+    {t26, "1/5/27", 'b', "27/01/05", 2},
+    {t26, "31 dec 1999", 'b', "99/12/31", 2},
+    {t26, "1975/1/1", 'b', "????????", 3},
+    {t26, "2080/1/1", 'b', "????????", 3},
+    {t26, "60 year", 'b', "????????", 3},
+    {t26, "-46 year", 'b', "80/12/22", 2},
+    {t26, "40/5", 'b', "????????", 3},  // today's year lands in the day
+    // Past and future go by date, not by the two digits.
+    {t26, "99/12/31", 'p', "99/12/31", 1},
+    {t26, "99/12/31", 'f', "????????", 3},
+    {t26, "00/01/05", 'p', "00/01/05", 1},
+    {t26, "3/4/5", 'p', "05/03/04", 2},
+    {t26, "31 dec 1999", 'f', "????????", 3},
+    {t26, "45 year", 'b', "71/12/22", 2},
+    // Across the turn of the century.
+    {"99/12/31", "tomorrow", 'b', "00/01/01", 2},
+    {"99/12/31", "1 day", 'b', "00/01/01", 2},
+    {"99/12/31", "1 month", 'b', "00/01/31", 2},
+    {"99/12/17", "1 month", 'b', "00/01/17", 2},
+    {"00/01/01", "yesterday", 'b', "99/12/31", 2},
+    {"00/01/31", "1 month", 'b', "00/03/02", 2},  // 2000 is a leap year
+    {"00/01/31", "month", 'b', "00/03/02", 2},
+    {"00/01/15", "-1 month", 'b', "99/12/15", 2},
+    {"79/12/31", "tomorrow", 'b', "????????", 3},
+    {"80/01/01", "yesterday", 'b', "????????", 3},
+};
+
+TEST(ParseDate, Today22December2026) {
+  runcases(std::begin(cases2026), std::end(cases2026), parsedate);
+}
+
+TEST(ParseDateFrom, CountsFromTheGivenReferenceAndTestsCalendarDatesAgainstToday) {
+  settoday(t89);
+  Field field("1 month");
+  EXPECT_EQ(parsedatefrom(field.text, 'b', "99/12/31"), 2);
+  EXPECT_STREQ(field.text, "00/01/31");
+  Field past("1 month");
+  EXPECT_EQ(parsedatefrom(past.text, 'p', "89/10/01"), 2);
+  EXPECT_STREQ(past.text, "89/11/01");
+  Field today("today");
+  EXPECT_EQ(parsedatefrom(today.text, 'p', "95/01/01"), 0);
+  EXPECT_STREQ(today.text, "95/01/01");
+}
+
+// Every date the parser writes reads back as itself, with code 1, in every
+// mode that allows it, and as no date in a mode that does not.
+TEST(ParseDate, EveryDateOfTheWindowReadsBackAsItself) {
+  settoday(t26);
+  const DayNumber todaynumber = daynumber(22, 12, 2026);
+  for (DayNumber n = daynumber(1, 1, 1980); n <= daynumber(31, 12, 2079); ++n) {
+    int16_t d, m, y;
+    fromdaynumber(n, d, m, y);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d", y % 100, static_cast<int>(m), static_cast<int>(d));
+    for (char mode : {'b', 'p', 'f'}) {
+      const bool allowed = mode == 'b' || (mode == 'p' ? n <= todaynumber : n >= todaynumber);
+      for (Parser parse : {parsedate, shiftdate}) {
+        Field field(text);
+        const int code = parse(field.text, mode);
+        if (allowed) {
+          ASSERT_EQ(code, 1) << text << " mode " << mode;
+          ASSERT_STREQ(field.text, text) << " mode " << mode;
+        } else {
+          ASSERT_EQ(code, 3) << text << " mode " << mode;
+        }
+      }
+    }
+  }
+}
+
+const Case shiftcases[] = {
+    {t89, "89/11/17 +3 day", 'b', "89/11/20", 2},
+    {t89, "89/11/17 -2 day", 'b', "89/11/15", 2},
+    {t89, "89/11/17 + 3 day", 'b', "????????", 3},
+    {t89, "89/11/17 tomorrow", 'b', "89/11/17", 1},
+    {t89, "89/11/10 +1 week", 'p', "????????", 3},
+    {t89, "89/11/10 +1 week", 'b', "89/11/17", 2},
+    {t89, "89/11/17 +today", 'b', "89/11/17", 0},
+    {t89, "89/11/17    +1 month", 'b', "89/12/17", 2},
+    {t89, "89/11/17 +fri", 'b', "89/11/24", 2},
+    {t89, "89/11/17 -fri", 'b', "????????", 3},  // the minus stays and hides the word
+    {t89, "89/11/17 +3", 'b', "89/11/03", 2},
+    {t89, "89/11/17 +dec 25", 'b', "89/12/25", 2},
+    {t89, "89/11/17 +1 year", 'p', "????????", 3},  // a calendar date is tested against today
+    {t89, "89/11/17 -1 week", 'p', "89/11/10", 2},
+    {t89, "89/11/17 +hello", 'b', "????????", 3},
+    {t89, "89/11/17", 'b', "89/11/17", 1},
+    {t89, "tomorrow", 'b', "89/11/18", 2},
+    {t89, "89/13/45 +1 day", 'b', "????????", 3},  // not a date this system writes
+    {t89, "89/11/17             +tomorrow", 'b', "89/11/18", 2},
+    {t89, "89/11/17 +2 weeks and more", 'b', "89/12/01", 2},
+    {t26, "26/12/22 +1 week", 'b', "26/12/29", 2},
+    {t26, "99/12/31 +1 day", 'b', "00/01/01", 2},
+    {t26, "99/12/31 +1 month", 'b', "00/01/31", 2},
+    {t26, "00/01/01 -1 day", 'b', "99/12/31", 2},
+    {t26, "79/12/31 +1 day", 'b', "????????", 3},
+};
+
+TEST(ShiftDate, CountsFromTheTypedDate) {
+  runcases(std::begin(shiftcases), std::end(shiftcases), shiftdate);
+}
+
+// Random entries of up to 30 characters, built from the parser's own
+// vocabulary and from stray bytes.
+std::string randomentry(std::mt19937& rng) {
+  static const char* const tokens[] = {
+      "/",   " ",   "+",     "-",      ",",    "0",    "1",      "12",       "31",   "32",  "89",
+      "99",  "00",  "1999",  "2079",   "2080", "1979", "32767",  "65535",    "99999", "day", "week",
+      "month", "year", "today", "tomorrow", "yesterday", "yy/mm/dd", "mon", "fri", "sat", "feb",
+      "nov", "december", "89/11/17", "00/01/01", "79/12/31", "x"};
+  std::uniform_int_distribution<int> kind(0, 9);
+  std::uniform_int_distribution<std::size_t> token(0, std::size(tokens) - 1);
+  std::uniform_int_distribution<int> byte(1, 255);
+  std::uniform_int_distribution<std::size_t> length(0, 30);
+  const std::size_t target = length(rng);
+  std::string entry;
+  if (kind(rng) < 4) entry = kind(rng) < 5 ? "26/12/22 +" : "99/12/31 -";
+  while (entry.size() < target) {
+    if (kind(rng) == 0) {
+      entry += static_cast<char>(byte(rng));
+    } else {
+      entry += tokens[token(rng)];
+    }
+  }
+  entry.resize(std::min<std::size_t>(entry.size(), 30));
+  return entry;
+}
+
+TEST(ParseDate, RandomEntriesAlwaysEndAsADateOrNoDate) {
+  static const char* const todays[] = {"89/11/17", "26/12/22", "99/12/31", "80/01/01", "79/12/31"};
+  std::mt19937 rng(20261222);
+  for (int i = 0; i < 100000; ++i) {
+    const std::string entry = randomentry(rng);
+    const char* today = todays[i % std::size(todays)];
+    for (char mode : {'b', 'p', 'f'}) {
+      for (Parser parse : {parsedate, shiftdate}) {
+        settoday(today);
+        Field field(entry);
+        const int code = parse(field.text, mode);
+        ASSERT_TRUE(code >= 0 && code <= 3) << "'" << entry << "'";
+        ASSERT_TRUE(isfieldresult(field.text, code)) << "'" << entry << "' gave '" << field.text << "'";
+        ASSERT_TRUE(field.canaryintact()) << "'" << entry << "'";
+        ASSERT_TRUE(field.tailclear()) << "'" << entry << "'";
+        if (parse == parsedate && code != 3) {
+          // What the parser wrote is taken as typed on the next pass of the form.
+          const std::string written = field.text;
+          Field again(written);
+          ASSERT_EQ(parsedate(again.text, mode), 1) << "'" << entry << "' gave '" << written << "'";
+          ASSERT_EQ(written, again.text);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
