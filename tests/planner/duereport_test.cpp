@@ -1,0 +1,114 @@
+// The due-date report's exact text on standard output, from duebook -f
+// with standard output in a file and no terminal.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "planner/plannertest.h"
+
+extern char** environ;
+
+namespace plannertest {
+namespace {
+
+struct ReportRun {
+  int exitcode = -1;
+  std::string out;
+};
+
+class DueReport : public PlannerTest {
+ protected:
+  // duebook -f in a session of its own: no terminal to read a key from.
+  ReportRun runreport() {
+    const fs::path outpath = folder / "stdout.txt";
+    const fs::path errpath = folder / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+      if (std::string_view(*entry).substr(0, 9) != "ORG_DATA=") env.emplace_back(*entry);
+    env.push_back("ORG_DATA=" + folder.string());
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string args[] = {"faketime", fixeddate, DUEBOOK_PATH, "-f"};
+    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
+
+    ReportRun run;
+    pid_t child = -1;
+    if (posix_spawnp(&child, "faketime", &actions, &attributes, argv, envp.data()) == 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      run.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    run.out = readfile(outpath);
+    return run;
+  }
+};
+
+const std::string banner = "DUEBOOK, Version 2.21.\n";
+
+TEST_F(DueReport, NothingDueGivesEveryLineAndEndsWithZero) {
+  usefixture("report.dat");
+  const ReportRun run = runreport();
+  EXPECT_EQ(run.exitcode, 0);
+  EXPECT_EQ(run.out, banner +
+                         "\nProject:  Empty project\n"
+                         "   No pending tasks\n"
+                         "\nProject:  All finished\n"
+                         "   No pending tasks\n"
+                         "\nProject:  Mixed\n"
+                         "   Task:  Tomorrow start start is due in 1 days\n"
+                         "   Task:  Started task end   is due in 8 days\n"
+                         "   Task:  Both lines start is due in 3 days\n"
+                         "   Task:  Both lines end   is due in 10 days\n");
+}
+
+TEST_F(DueReport, DueTodayAndOverdueAskForAKey) {
+  usefixture("overdue.dat");
+  const ReportRun run = runreport();
+  const std::string expected = banner +
+                               "\nProject:  Attention\n"
+                               "   Task:  Orig passed end   is OVERDUE\n"
+                               "   Task:  Due today end   is DUE TODAY\n"
+                               "\nProject:  Later\n"
+                               "   Task:  Next year end   is due in 14 days\n"
+                               "\nPress any key to continue";
+  EXPECT_EQ(run.out.substr(0, expected.size()), expected);
+  // Without a terminal the key wait ends the run.
+  EXPECT_EQ(run.exitcode, 1);
+}
+
+// The start line alone needs attention: a scheduled start that has passed.
+TEST_F(DueReport, PassedStartCountsOnTheStartLine) {
+  writedata("hLate start\nd                27/02/0126/12/20        00\ntNot begun\n");
+  const ReportRun run = runreport();
+  const std::string expected = banner +
+                               "\nProject:  Late start\n"
+                               "   Task:  Not begun start is OVERDUE\n"
+                               "   Task:  Not begun end   is due in 41 days\n"
+                               "\nPress any key to continue";
+  EXPECT_EQ(run.out.substr(0, expected.size()), expected);
+  EXPECT_EQ(run.exitcode, 1);
+}
+
+TEST_F(DueReport, NoProjectsWritesNothing) {
+  writedata("");
+  const ReportRun run = runreport();
+  EXPECT_EQ(run.exitcode, 0);
+  EXPECT_EQ(run.out, banner);
+}
+
+}  // namespace
+}  // namespace plannertest

@@ -1,0 +1,111 @@
+// What every planner screen test needs: a data folder of its own, fixture
+// data files, and duebook started under faketime on 22 December 2026.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "harness/termharness.h"
+
+namespace plannertest {
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* fixeddate = "2026-12-22 12:00:00";
+
+inline std::string readfile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void writefile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// count projects named "Project 01" ... with one open task each.
+inline std::string numberedprojects(int count) {
+  std::string data;
+  for (int i = 1; i <= count; ++i) {
+    char name[24];
+    std::snprintf(name, sizeof name, "Project %02d", i);
+    data += std::string("h") + name + "\n";
+    data += "d                27/01/10                00\n";
+    data += std::string("tTask of ") + name + "\n";
+  }
+  return data;
+}
+
+// The text at row, column of the emulated screen, as long as expected.
+inline std::string textat(TermHarness& term, int row, int column, std::size_t length) {
+  return term.row(row).substr(std::size_t(column - 1), length);
+}
+
+class PlannerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "duebook-screens-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+
+  fs::path datafile() const { return folder / "project.dat"; }
+  void usefixture(const std::string& name) {
+    fs::copy_file(fs::path(PLANNER_FIXTURES) / name, datafile(), fs::copy_options::overwrite_existing);
+  }
+  void writedata(const std::string& bytes) { writefile(datafile(), bytes); }
+  std::string data() const { return readfile(datafile()); }
+
+  // duebook with the given arguments, under faketime at date.
+  void start(const std::vector<std::string>& arguments = {}, const char* date = fixeddate) {
+    std::vector<std::string> argv = {"faketime", date, DUEBOOK_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ASSERT_TRUE(term.start(argv, {"ORG_DATA=" + folder.string()}));
+  }
+  // Starts and waits for the main menu's prompt.
+  void startatmenu(const std::vector<std::string>& arguments = {}) {
+    start(arguments);
+    ASSERT_TRUE(atmainmenu()) << term.screen();
+  }
+  bool atmainmenu(int ms = 5000) {
+    return term.waitrow(20, "Enter the number of your choice (1-7):", ms) && term.waitrow(8, "Main Menu", ms) &&
+           term.waitquiet();
+  }
+  // Types keys and lets the program draw what follows.
+  void keys(std::string_view bytes) {
+    term.type(bytes);
+    term.waitquiet();
+  }
+  // What the program wrote, with the terminal's CR LF line ends back to LF.
+  std::string written() {
+    std::string out = term.output();
+    std::string plain;
+    plain.reserve(out.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+      if (!(out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n')) plain += out[i];
+    return plain;
+  }
+  // The number of screen clears written so far.
+  int clears() {
+    const std::string& out = term.output();
+    int count = 0;
+    for (std::size_t at = out.find("\x1b[2J"); at != std::string::npos; at = out.find("\x1b[2J", at + 1)) ++count;
+    return count;
+  }
+
+  fs::path folder;
+  TermHarness term;
+};
+
+}  // namespace plannertest
