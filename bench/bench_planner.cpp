@@ -1,0 +1,143 @@
+// In-process benchmarks of the planner's costs that grow with the number of
+// tasks: load, save (with its syncs), the due-date report written to a file,
+// the project counts of the selection screen, and the overdue walk.
+//
+// The data files come from gendata; BENCH_DATA names the folder holding
+// project-<N>.dat for every N benchmarked (bench/run.sh makes them).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "console/output.h"
+#include "planner/duereport.h"
+#include "planner/listings.h"
+#include "planner/projects.h"
+#include "store/datafile.h"
+#include "store/records.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char today[] = "26/12/22";
+
+// A scratch data folder holding a copy of the generated file for N.
+std::string datafolder(long n) {
+  const char* source = std::getenv("BENCH_DATA");
+  fs::path from = fs::path(source ? source : "bench-data") / ("project-" + std::to_string(n) + ".dat");
+  fs::path folder = fs::temp_directory_path() / ("duebook-bench-" + std::to_string(n));
+  fs::create_directories(folder);
+  fs::copy_file(from, folder / "project.dat", fs::copy_options::overwrite_existing);
+  setenv("ORG_DATA", folder.c_str(), 1);
+  return folder;
+}
+
+// Runs body with standard output going to the file at path.
+template <typename Body>
+void tofile(const char* path, Body body) {
+  conflush();
+  int saved = dup(1);
+  int file = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(file, 1);
+  close(file);
+  body();
+  conflush();
+  dup2(saved, 1);
+  close(saved);
+}
+
+void loadonce(long n) {
+  clearprojects();
+  changed = 0;
+  tofile("/dev/null", [] { loaddata(); });
+  (void)n;
+}
+
+void pertask(benchmark::State& state, long n) {
+  state.counters["per_task"] =
+      benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
+                                        benchmark::Counter::kInvert);
+}
+
+void BM_load(benchmark::State& state) {
+  long n = state.range(0);
+  datafolder(n);
+  size_t before = 0, after = 0;
+  for (auto _ : state) {
+    clearprojects();
+    before = mallinfo2().uordblks;
+    tofile("/dev/null", [] { loaddata(); });
+    after = mallinfo2().uordblks;
+  }
+  pertask(state, n);
+  state.counters["bytes_per_task"] = double(after - before) / double(n);
+}
+
+void BM_save(benchmark::State& state) {
+  long n = state.range(0);
+  datafolder(n);
+  loadonce(n);
+  for (auto _ : state) {
+    changed = 1;
+    tofile("/dev/null", [] { savedata(); });
+  }
+  pertask(state, n);
+}
+
+void BM_duereport(benchmark::State& state) {
+  long n = state.range(0);
+  std::string report = datafolder(n) + "/report.txt";
+  loadonce(n);
+  std::snprintf(startstamp, sizeof startstamp, "%s 12:00:00", today);
+  for (auto _ : state) tofile(report.c_str(), [] { benchmark::DoNotOptimize(duereport()); });
+  pertask(state, n);
+}
+
+void BM_counts(benchmark::State& state) {
+  long n = state.range(0);
+  datafolder(n);
+  loadonce(n);
+  for (auto _ : state) {
+    long due = 0;
+    for (const Project* p = projectlist; p; p = p->next) due += countproject(p, today).due;
+    benchmark::DoNotOptimize(due);
+  }
+  pertask(state, n);
+}
+
+void BM_overdue(benchmark::State& state) {
+  long n = state.range(0);
+  datafolder(n);
+  loadonce(n);
+  for (auto _ : state) {
+    long shown = 0;
+    for (const Project* p = projectlist; p; p = p->next)
+      for (const Task* t = p->tasks; t; t = t->next)
+        if (t->ended[0] == ' ' && taskisdue(t, today)) ++shown;
+    benchmark::DoNotOptimize(shown);
+  }
+  pertask(state, n);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  const char* most = std::getenv("BENCH_MAX");
+  long limit = most ? std::atol(most) : 1000000;
+  for (long n = 1000; n <= limit; n *= 10) b->Arg(n);
+  b->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_load)->Apply(sizes);
+BENCHMARK(BM_save)->Apply(sizes);
+BENCHMARK(BM_duereport)->Apply(sizes);
+BENCHMARK(BM_counts)->Apply(sizes);
+BENCHMARK(BM_overdue)->Apply(sizes);
+
+BENCHMARK_MAIN();
