@@ -381,7 +381,8 @@ class Replacement {
     const std::string folder = folderof(datpath);
     if (!syncfolder(folder)) return fail("*** ERROR *** Unable to sync %s\n", folder);
 
-    if (oldbakaside_) fileops.unlink(oldbakpath_.c_str());
+    // Also clears one left by a save that was killed midway.
+    fileops.unlink(oldbakpath_.c_str());
     return true;
   }
 

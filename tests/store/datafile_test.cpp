@@ -1,0 +1,363 @@
+// The data file: what the loader takes, reports and skips, and what the
+// save writes, byte for byte, with project.bak after each save.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "storetest.h"
+
+namespace {
+
+using namespace storetest;
+
+const std::string U = "        ";
+
+// A date record with only a current date due, and flags.
+std::string daterecord(const std::string& curdue, const char* flags = "00") {
+  return "d" + U + U + curdue + U + U + flags;
+}
+// Its line in dump().
+std::string taskline(const std::string& curdue, const std::string& description = "",
+                     const std::string& waitingfor = "", const char* flags = "0 0") {
+  return curdue + "|" + U + "|" + U + "|" + curdue + "|" + U + "|" + U + "|" + flags + "|" + description + "|" +
+         waitingfor + "\n";
+}
+std::string skip(const std::string& message, const std::string& record) {
+  return message + record + "\nRecord skipped.\n\n";
+}
+std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+class DataFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.usefordata();
+    changed = 0;
+  }
+  void TearDown() override {
+    clearprojects();
+    changed = 0;
+  }
+
+  // Loads the bytes as project.dat; gives what was written to standard
+  // output. One key is ready for a wait; keysleft tells whether it is left.
+  std::string load(const std::string& bytes) {
+    writebytes(folder / "project.dat", bytes);
+    return loadasis();
+  }
+  std::string loadasis() {
+    Keys keys("x");
+    Capture out;
+    loaddata();
+    std::string text = out.text();
+    keysleft = keys.unread();
+    return text;
+  }
+  std::string save(int expected = 1) {
+    Capture out;
+    EXPECT_EQ(savedata(), expected);
+    return aftercls(out.text());
+  }
+  std::string dat() { return readbytes(folder / "project.dat"); }
+  std::string bak() { return readbytes(folder / "project.bak"); }
+  bool exists(const char* name) { return fs::exists(folder / name); }
+
+  ScratchFolder folder;
+  std::size_t keysleft = 0;
+};
+
+TEST_F(DataFile, ValidFileLoadsSilentlyAndAnImmediateSaveWritesNothing) {
+  EXPECT_EQ(load(fixture("valid.dat")), "");
+  EXPECT_EQ(keysleft, 1u) << "a key was awaited";
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(dump(),
+            "h Garden\n"
+            "89/11/20|89/11/05|" + U + "|89/11/20|89/11/01|" + U + "|0 1|Order seeds|Catalogue\n"
+            "89/12/15|" + U + "|" + U + "|89/12/15|89/11/01|89/11/30|1 0|Dig the beds|\n"
+            "h House\n"
+            "89/10/01|" + U + "|89/10/01|89/10/01|" + U + "|" + U + "|0 0||\n" +
+            taskline("99/12/20", "Year end", "Builder") + taskline("00/01/05", "New year") +
+            "h Empty project\n");
+
+  EXPECT_EQ(save(), "No updates were done \n");
+  EXPECT_EQ(dat(), fixture("valid.dat"));
+  EXPECT_FALSE(exists("project.tmp"));
+  EXPECT_FALSE(exists("project.bak"));
+}
+
+struct BadCase {
+  const char* name;
+  std::string file;
+  std::string reports;  // empty: the file loads silently
+  std::string records;
+};
+
+std::vector<BadCase> badcases() {
+  const std::string d1 = daterecord("89/01/01");
+  const std::string d2 = daterecord("89/02/01");
+  return {
+      {"EmptyLineBlankAndCapitalH", "hP\n\n hQ\nHR\n" + d1 + "\n",
+       skip("Invalid record type\n", "") + skip("Invalid record type\n", " hQ") + skip("Invalid record type\n", "HR"),
+       "h P\n" + taskline("89/01/01")},
+      {"DateBeforeFirstProject", d1 + "\nhP\n", skip("Date record sfound before first project\n", d1), "h P\n"},
+      {"DateOf42IsShort43Taken44OnIgnored", "hP\n" + d1.substr(0, 42) + "\n" + d1 + "\n" + d2 + "XYZ\n",
+       skip("Date record is too short\n", d1.substr(0, 42)), "h P\n" + taskline("89/01/01") + taskline("89/02/01")},
+      {"TextsBeforeFirstProject", "tT\nwW\nhP\n",
+       skip("Task record found before first project record\n", "tT") +
+           skip("Wait record found before first project record\n", "wW"),
+       "h P\n"},
+      {"TextsAfterHeaderBeforeDateEvenAfterEarlierTasks", "hA\n" + d1 + "\nhB\ntOrphan\nwOrphan\n" + d2 + "\n",
+       skip("Task record found with no corresponding Date Record\n", "tOrphan") +
+           skip("Wait record found with no corresponding Date Record\n", "wOrphan"),
+       "h A\n" + taskline("89/01/01") + "h B\n" + taskline("89/02/01")},
+      {"TextAfterSkippedDateGoesToLastTakenTask", "hA\n" + d1 + "\ntFirst\n" + d2.substr(0, 20) + "\ntSecond\n",
+       skip("Date record is too short\n", d2.substr(0, 20)), "h A\n" + taskline("89/01/01", "Second")},
+      {"TextAfterSkippedDateWithNoTaskBefore", "hA\n" + d1.substr(0, 10) + "\ntX\n",
+       skip("Date record is too short\n", d1.substr(0, 10)) +
+           skip("Task record found with no corresponding Date Record\n", "tX"),
+       "h A\n"},
+      {"SecondTextReplacesFirst", "hA\n" + d1 + "\ntOne\ntTwo\nwW1\nwW2\n", "", "h A\n" + taskline("89/01/01", "Two", "W2")},
+      {"LongNameKeeps39LongTextsKeep59",
+       "h" + std::string(39, 'n') + "CUT\n" + d1 + "\nt" + std::string(59, 'd') + "CUT\nw" + std::string(59, 'w') + "CUT\n",
+       "", "h " + std::string(39, 'n') + "\n" + taskline("89/01/01", std::string(59, 'd'), std::string(59, 'w'))},
+      {"FlagsAreDigitCodes", "hA\n" + daterecord("89/01/01", "10") + "\n" + daterecord("89/01/02", "07") + "\n", "",
+       "h A\n" + taskline("89/01/01", "", "", "1 0") + taskline("89/01/02", "", "", "0 7")},
+      {"PercentAndHighBytesShownAsRead", "hA\nx%s%d\xc8\n", skip("Invalid record type\n", "x%s%d\xc8"), "h A\n"},
+  };
+}
+
+// What the loader writes after its reports: the key prompt and the wait.
+std::string trailer(const std::string& reports) {
+  return reports.empty() ? "" : reports + "Press any key to continue." + hidecursor;
+}
+// conwrite shows bytes 128-255 as code page 437 in UTF-8.
+std::string shown(std::string text) {
+  const std::size_t at = text.find('\xc8');
+  if (at != std::string::npos) text.replace(at, 1, "\u255a");
+  return text;
+}
+
+TEST_F(DataFile, BadRecordsAreReportedAndSkippedWithLfAndCrLf) {
+  for (const BadCase& c : badcases()) {
+    for (bool withcrlf : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (withcrlf ? " (CR LF)" : " (LF)"));
+      EXPECT_EQ(load(withcrlf ? crlf(c.file) : c.file), shown(trailer(c.reports)));
+      EXPECT_EQ(dump(), c.records);
+      EXPECT_EQ(changed, c.reports.empty() ? 0 : 1);
+      EXPECT_EQ(keysleft, c.reports.empty() ? 1u : 0u);
+    }
+  }
+}
+
+TEST_F(DataFile, CrLfFileLoadsExactlyAsLf) {
+  load(fixture("valid.dat"));
+  const std::string withlf = dump();
+  EXPECT_EQ(load(crlf(fixture("valid.dat"))), "");
+  EXPECT_EQ(dump(), withlf);
+  EXPECT_EQ(changed, 0);
+}
+
+// One read takes at most 179 characters; the rest of a longer line is read
+// as a record of its own. The line end counts as one character either way.
+TEST_F(DataFile, LongLinesAreReadIn179CharacterPieces) {
+  const std::string d1 = daterecord("89/01/01");
+  for (bool withcrlf : {false, true}) {
+    SCOPED_TRACE(withcrlf ? "CR LF" : "LF");
+    // 178 characters and the line end: one record.
+    const std::string whole = "t" + std::string(177, 'a');
+    // 179 + 5: the piece after the first 179 characters is a wait record.
+    const std::string split = "t" + std::string(178, 'b') + "wRest";
+    std::string file = "hA\n" + d1 + "\n" + whole + "\n" + d1 + "\n" + split + "\n";
+    EXPECT_EQ(load(withcrlf ? crlf(file) : file), "");
+    EXPECT_EQ(dump(), "h A\n" + taskline("89/01/01", std::string(59, 'a')) +
+                          taskline("89/01/01", std::string(59, 'b'), "Rest"));
+
+    // Exactly 179 characters: the line end is read next, as an empty line.
+    const std::string exact = "t" + std::string(178, 'c');
+    file = "hA\n" + d1 + "\n" + exact + "\n";
+    EXPECT_EQ(load(withcrlf ? crlf(file) : file), trailer(skip("Invalid record type\n", "")));
+  }
+}
+
+TEST_F(DataFile, MissingDataFileOrAFolderInItsPlaceStartsEmpty) {
+  const std::string expected = "*** ERROR *** Unable to open " + datpath + "\n" +
+                               "Press any key to continue without prior data" + hidecursor;
+  EXPECT_EQ(loadasis(), expected);
+  EXPECT_EQ(keysleft, 0u);
+  EXPECT_EQ(projectlist, nullptr);
+  EXPECT_EQ(changed, 0);
+
+  fs::create_directory(folder / "project.dat");
+  EXPECT_EQ(loadasis(), expected);
+  EXPECT_EQ(projectlist, nullptr);
+}
+
+TEST(MakeName, JoinsTheFolderOfTheVariableAndTheName) {
+  struct Case {
+    const char* value;  // nullptr: not set
+    const char* path;
+    const char* message;
+  } cases[] = {
+      {"/data", "/data/project.dat", ""},
+      {"/data/", "/data/project.dat", ""},
+      {"", "project.dat", ""},
+      {nullptr, "project.dat", "makename:  DUEBOOK_TEST_FOLDER -- Environmnent variable not set\n"},
+  };
+  for (const Case& c : cases) {
+    if (c.value != nullptr)
+      setenv("DUEBOOK_TEST_FOLDER", c.value, 1);
+    else
+      unsetenv("DUEBOOK_TEST_FOLDER");
+    std::string result = "old";
+    Capture err(STDERR_FILENO);
+    makename("DUEBOOK_TEST_FOLDER", "project.dat", result);
+    EXPECT_EQ(err.text(), c.message);
+    EXPECT_EQ(result, c.path);
+  }
+}
+
+TEST_F(DataFile, UnsetFolderSaysSoThreeTimesAndUsesTheCurrentDirectory) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.path());
+  writebytes("project.dat", fixture("valid.dat"));
+  unsetenv("ORG_DATA");
+  Capture err(STDERR_FILENO);
+  EXPECT_EQ(loadasis(), "");
+  std::string message = "makename:  ORG_DATA -- Environmnent variable not set\n";
+  EXPECT_EQ(err.text(), message + message + message);
+  fs::current_path(before);
+  EXPECT_EQ(datpath, "project.dat");
+  EXPECT_EQ(tmppath, "project.tmp");
+  EXPECT_EQ(bakpath, "project.bak");
+  EXPECT_EQ(savpath, "project.sav");
+  EXPECT_NE(projectlist, nullptr);
+}
+
+TEST_F(DataFile, LoaderTakesTheStartStamp) {
+  std::memset(startstamp, 0, sizeof startstamp);
+  load(fixture("valid.dat"));
+  ASSERT_EQ(std::strlen(startstamp), 17u);
+  EXPECT_EQ(startstamp[2], '/');
+  EXPECT_EQ(startstamp[8], ' ');
+  EXPECT_EQ(savpath, (folder / "project.sav").string());
+}
+
+TEST_F(DataFile, SaveOrdersTasksByKeyPutsAddedProjectsFirstAndKeepsTheOldFile) {
+  load(fixture("valid.dat"));
+  Project* added = newprojectrecord();
+  std::strcpy(added->name, "Added");
+  pushproject(added);
+  changed = 1;
+  EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(dat(), "hAdded\n" + fixture("valid-saved.dat"));
+  EXPECT_EQ(bak(), fixture("valid.dat"));
+  EXPECT_FALSE(exists("project.tmp"));
+  EXPECT_FALSE(exists("project.bak.old"));
+}
+
+TEST_F(DataFile, BlankOnlyTextsAreLeftOutEmptyOnesWrittenAsTheLetter) {
+  Project* garden = newprojectrecord();
+  std::strcpy(garden->name, "Garden");
+  appendproject(garden);
+  Task* task = newtaskrecord();
+  std::memcpy(task->curdue, "89/12/15", 9);
+  std::memcpy(task->schedstart, "89/11/01", 9);
+  std::memcpy(task->origdue, "89/11/30", 9);
+  task->milestone = 1;
+  std::strcpy(task->description, "Dig the beds");
+  std::strcpy(task->waitingfor, "     ");  // left empty in a form
+  addtask(garden, task);
+  Task* bare = newtaskrecord();
+  bare->critical = -3;  // any non-zero flag is written as 1
+  std::strcpy(bare->description, " ");
+  addtask(garden, bare);
+  changed = 1;
+  save();
+  EXPECT_EQ(dat(), "hGarden\n"
+                   "d" + U + U + U + U + U + "01\nw\n"
+                   "d                89/12/1589/11/0189/11/3010\n"
+                   "tDig the beds\n");
+}
+
+TEST_F(DataFile, EachSaveKeepsThePreviousFileAsBak) {
+  writebytes(folder / "project.bak", "stale\n");
+  loadasis();  // no project.dat yet: the loader only complains
+  Project* p = newprojectrecord();
+  std::strcpy(p->name, "One");
+  appendproject(p);
+  changed = 1;
+  save();
+  EXPECT_EQ(dat(), "hOne\n");
+  EXPECT_FALSE(exists("project.bak")) << "with no project.dat before, no project.bak remains";
+
+  std::strcpy(p->name, "Two");
+  changed = 1;
+  save();
+  EXPECT_EQ(dat(), "hTwo\n");
+  EXPECT_EQ(bak(), "hOne\n");
+
+  std::strcpy(p->name, "Three");
+  changed = 1;
+  save();
+  EXPECT_EQ(dat(), "hThree\n");
+  EXPECT_EQ(bak(), "hTwo\n");
+  EXPECT_FALSE(exists("project.tmp"));
+  EXPECT_FALSE(exists("project.bak.old"));
+}
+
+TEST_F(DataFile, FileOfOnlyBadRecordsSavesAsEmptyAndKeepsTheOld) {
+  const std::string bad = "x\ntT\n" + daterecord("89/01/01") + "\n";
+  load(bad);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+  EXPECT_EQ(dat(), "");
+  EXPECT_EQ(bak(), bad);
+}
+
+TEST_F(DataFile, SaveThatCannotCreateTheTempFileFailsAndKeepsTheChanges) {
+  load(fixture("valid.dat"));
+  changed = 1;
+  for (bool folderismissing : {true, false}) {
+    SCOPED_TRACE(folderismissing ? "folder missing" : "project.tmp is a folder");
+    if (folderismissing)
+      tmppath = (folder / "missing" / "project.tmp").string();
+    else
+      fs::create_directory(tmppath = (folder / "project.tmp").string());
+    EXPECT_EQ(save(0), "Writing output file...\n*** ERROR *** Unable to open " + tmppath + "\n");
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(dat(), fixture("valid.dat"));
+    EXPECT_FALSE(exists("project.bak"));
+    EXPECT_NE(projectlist, nullptr);
+  }
+}
+
+TEST_F(DataFile, HangupCopyWritesTheSaveFormatBesideAndTouchesNothingElse) {
+  load(fixture("valid.dat"));
+  writebytes(folder / "project.bak", "old backup\n");
+  writebytes(folder / "project.sav", "older copy\n");
+  EXPECT_EQ(savehangup(), 1);
+  EXPECT_EQ(readbytes(folder / "project.sav"), "older copy\n") << "nothing is written while nothing changed";
+
+  changed = 1;
+  Capture out;
+  EXPECT_EQ(savehangup(), 1);
+  EXPECT_EQ(out.text(), "");
+  EXPECT_EQ(readbytes(folder / "project.sav"), fixture("valid-saved.dat"));
+  EXPECT_EQ(dat(), fixture("valid.dat"));
+  EXPECT_EQ(bak(), "old backup\n");
+  EXPECT_FALSE(exists("project.tmp"));
+  EXPECT_EQ(changed, 1);
+}
+
+}  // namespace

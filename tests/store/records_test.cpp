@@ -1,0 +1,225 @@
+// Task order within a project: the sort key, date order through the
+// century window, insertion order among equal keys, and unlinking.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "calendar/daynum.h"
+#include "storetest.h"
+
+namespace {
+
+struct Dates {
+  const char* schedstart;
+  const char* started;
+  const char* ended;
+  const char* curdue;
+  const char* origdue;
+};
+
+Task* maketask(const Dates& d, const char* description = "") {
+  Task* task = newtaskrecord();
+  std::memcpy(task->schedstart, d.schedstart, 9);
+  std::memcpy(task->started, d.started, 9);
+  std::memcpy(task->ended, d.ended, 9);
+  std::memcpy(task->curdue, d.curdue, 9);
+  std::memcpy(task->origdue, d.origdue, 9);
+  std::strncpy(task->description, description, sizeof task->description - 1);
+  return task;
+}
+
+constexpr const char* U = "        ";
+
+// A task ordered by one due date, named for the checks.
+Task* due(const char* date, const char* name) { return maketask({U, U, U, date, U}, name); }
+
+// The descriptions in list order, after checking the links both ways, the
+// cached last task and the order of the keys.
+std::string order(const Project& project) {
+  std::string names;
+  const Task* prev = nullptr;
+  for (const Task* t = project.tasks; t != nullptr; t = t->next) {
+    EXPECT_EQ(t->prev, prev) << "broken prev link at " << t->description;
+    if (prev != nullptr) {
+      EXPECT_LE(datecompare(prev->sortkey, t->sortkey), 0) << "out of order at " << t->description;
+    }
+    if (!names.empty()) names += ' ';
+    names += t->description;
+    prev = t;
+  }
+  EXPECT_EQ(project.lasttask, prev) << "lasttask is not the last task";
+  return names;
+}
+
+class Records : public ::testing::Test {
+ protected:
+  void TearDown() override { discardproject(project); }
+  Project* project = newprojectrecord();
+};
+
+TEST(SortKey, IsTheFirstSetDateOfEndedCurdueOrigdueStartedSchedstart) {
+  struct Case {
+    Dates dates;
+    const char* key;
+  } cases[] = {
+      {{U, U, U, U, U}, U},
+      {{"89/11/01", U, U, U, U}, "89/11/01"},
+      {{"89/11/01", "89/11/05", U, U, U}, "89/11/05"},
+      {{"89/11/01", "89/11/05", U, U, "89/11/30"}, "89/11/30"},
+      {{"89/11/01", "89/11/05", U, "89/12/15", "89/11/30"}, "89/12/15"},
+      {{"89/11/01", "89/11/05", "89/12/01", "89/12/15", "89/11/30"}, "89/12/01"},
+      {{U, U, "90/01/02", "89/12/15", U}, "90/01/02"},
+  };
+  for (const Case& c : cases) {
+    Project* project = newprojectrecord();
+    Task* task = maketask(c.dates);
+    addtask(project, task);
+    EXPECT_STREQ(task->sortkey, c.key) << "schedstart " << c.dates.schedstart << " started " << c.dates.started;
+    discardproject(project);
+  }
+}
+
+TEST_F(Records, FirstTaskOfAnEmptyListHasNoNeighbours) {
+  Task* only = due("89/12/15", "only");
+  addtask(project, only);
+  EXPECT_EQ(project->tasks, only);
+  EXPECT_EQ(only->next, nullptr);
+  EXPECT_EQ(only->prev, nullptr);
+  EXPECT_EQ(order(*project), "only");
+}
+
+TEST_F(Records, OrdersByDateThroughTheCenturyWindowUnsetFirstEqualKeysInInsertionOrder) {
+  struct Step {
+    const char* date;
+    const char* name;
+    const char* orderafter;
+  } steps[] = {
+      {"00/01/05", "y2k", "y2k"},
+      {"99/12/20", "dec99", "dec99 y2k"},
+      {"26/12/22", "late", "dec99 y2k late"},
+      {U, "unset", "unset dec99 y2k late"},
+      {"00/01/05", "y2k-b", "unset dec99 y2k y2k-b late"},
+      {U, "unset-b", "unset unset-b dec99 y2k y2k-b late"},
+      {"89/11/17", "early", "unset unset-b early dec99 y2k y2k-b late"},
+      {"00/01/05", "y2k-c", "unset unset-b early dec99 y2k y2k-b y2k-c late"},
+  };
+  for (const Step& s : steps) {
+    addtask(project, due(s.date, s.name));
+    EXPECT_EQ(order(*project), s.orderafter) << "after adding " << s.name;
+  }
+}
+
+// A file in order adds every task at the end; the search must start there
+// and not walk the list. The head's key is made greater by hand: a search
+// from the front would stop at it, one from the end never looks at it.
+TEST_F(Records, SearchStartsAtTheLastTask) {
+  addtask(project, due("20/01/01", "a"));
+  addtask(project, due("20/01/02", "b"));
+  std::memcpy(project->tasks->sortkey, "79/12/31", 9);
+  addtask(project, due("20/01/03", "c"));
+  EXPECT_EQ(project->lasttask->description, std::string("c"));
+  EXPECT_EQ(project->tasks->next->next, project->lasttask);
+}
+
+TEST_F(Records, UnlinkKeepsTheListWhole) {
+  Task* a = due("89/01/01", "a");
+  Task* b = due("89/02/01", "b");
+  Task* c = due("89/03/01", "c");
+  addtask(project, a);
+  addtask(project, b);
+  addtask(project, c);
+
+  unlinktask(project, a);  // the first: b becomes first
+  EXPECT_EQ(project->tasks, b);
+  EXPECT_EQ(b->prev, nullptr);
+  EXPECT_EQ(a->next, b) << "an unlinked task keeps its own links";
+  EXPECT_EQ(order(*project), "b c");
+
+  unlinktask(project, c);  // the last: the next add must append after b
+  EXPECT_EQ(order(*project), "b");
+  Task* d = due("89/04/01", "d");
+  addtask(project, d);
+  EXPECT_EQ(order(*project), "b d");
+
+  unlinktask(project, d);
+  unlinktask(project, b);  // the only one: the list is empty
+  EXPECT_EQ(project->tasks, nullptr);
+  EXPECT_EQ(project->lasttask, nullptr);
+  addtask(project, a);
+  EXPECT_EQ(order(*project), "a");
+  discardtask(b);
+  discardtask(c);
+  discardtask(d);
+}
+
+TEST_F(Records, UnlinkAndAddMovesATaskToItsNewPlace) {
+  addtask(project, due("89/01/01", "a"));
+  Task* b = due("89/02/01", "b");
+  addtask(project, b);
+  addtask(project, due("89/02/01", "b2"));
+  addtask(project, due("89/03/01", "c"));
+
+  // Key unchanged: behind the other tasks of equal key.
+  unlinktask(project, b);
+  addtask(project, b);
+  EXPECT_EQ(order(*project), "a b2 b c");
+
+  // Ended before everything: to the front, ordered by its end date.
+  unlinktask(project, b);
+  std::memcpy(b->ended, "88/12/31", 9);
+  addtask(project, b);
+  EXPECT_EQ(order(*project), "b a b2 c");
+
+  // Moved past the end.
+  unlinktask(project, b);
+  std::memcpy(b->ended, "00/01/01", 9);
+  addtask(project, b);
+  EXPECT_EQ(order(*project), "a b2 c b");
+}
+
+TEST(ProjectList, PushAppendRemoveKeepTheLinks) {
+  Project* a = newprojectrecord();
+  Project* b = newprojectrecord();
+  Project* c = newprojectrecord();
+  std::strcpy(a->name, "a");
+  std::strcpy(b->name, "b");
+  std::strcpy(c->name, "c");
+  appendproject(b);
+  appendproject(c);
+  pushproject(a);
+  addtask(b, due("89/01/01", "t"));
+  EXPECT_EQ(storetest::dump().substr(0, 8), "h a\nh b\n");
+  removeproject(b);
+  EXPECT_EQ(projectlist, a);
+  EXPECT_EQ(a->next, c);
+  EXPECT_EQ(c->prev, a);
+  EXPECT_EQ(c->next, nullptr);
+  clearprojects();
+  EXPECT_EQ(projectlist, nullptr);
+}
+
+TEST(NoMemory, ClearsTheScreenSaysSoAndEndsWithCodeOneEvenWithChanges) {
+  storetest::ScratchFolder folder;
+  const auto out = folder / "out";
+  std::fflush(stdout);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    changed = 1;
+    nomemory();
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const std::string text = storetest::readbytes(out);
+  EXPECT_NE(text.find("\x1b[2J"), std::string::npos) << "the screen was not cleared";
+  EXPECT_EQ(storetest::aftercls(text), "*** ERROR *** Out of memory\nAborting program\n");
+}
+
+}  // namespace

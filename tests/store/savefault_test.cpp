@@ -1,0 +1,302 @@
+// The save under faults: every file operation of a real save is made to
+// fail, and then to kill the process, in turn. Whatever happens, a complete
+// project.dat (old or new, byte for byte) is on disk; after a failure the
+// folder is as it was and the changes are still in memory.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "store/fileops.h"
+#include "storetest.h"
+
+namespace {
+
+using namespace storetest;
+
+// Counts the file operations, names each by what it does, and fails (or
+// exits at) the chosen one. Writes are cut short, so that a save needs
+// several of them.
+struct Injector {
+  int failat = 0;                // 1-based step to fail; 0 none
+  bool kill = false;             // exit there instead of failing
+  std::set<std::string> failing;  // steps failed whenever they come
+  int count = 0;
+  std::vector<std::string> trace;
+  std::map<int, std::string> names;
+
+  bool fails(const std::string& step) {
+    ++count;
+    trace.push_back(step);
+    if (count == failat && kill) _exit(86);
+    if (count != failat && failing.count(step) == 0) return false;
+    errno = step.rfind("write", 0) == 0 ? ENOSPC : EIO;
+    return true;
+  }
+  std::string name(int fd) { return names.count(fd) ? names[fd] : "fd " + std::to_string(fd); }
+};
+
+Injector injector;
+
+std::string base(const char* path) {
+  const std::string text = path;
+  const std::size_t slash = text.rfind('/');
+  const std::string last = slash == std::string::npos ? text : text.substr(slash + 1);
+  return last.rfind("project.", 0) == 0 ? last : "folder";
+}
+
+int faultopen(const char* path, int flags, mode_t mode) {
+  if (injector.fails("open " + base(path))) return -1;
+  const int fd = systemfileops.open(path, flags, mode);
+  if (fd >= 0) injector.names[fd] = base(path);
+  return fd;
+}
+ssize_t faultread(int fd, void* buffer, size_t count) {
+  if (injector.fails("read " + injector.name(fd))) return -1;
+  return systemfileops.read(fd, buffer, count);
+}
+ssize_t faultwrite(int fd, const void* buffer, size_t count) {
+  if (injector.fails("write " + injector.name(fd))) return -1;
+  return systemfileops.write(fd, buffer, std::min<size_t>(count, 4096));
+}
+int faultfsync(int fd) { return injector.fails("fsync " + injector.name(fd)) ? -1 : systemfileops.fsync(fd); }
+int faultclose(int fd) {
+  const bool fail = injector.fails("close " + injector.name(fd));
+  systemfileops.close(fd);  // a failed close still releases the descriptor
+  return fail ? -1 : 0;
+}
+int faultunlink(const char* path) {
+  return injector.fails("unlink " + base(path)) ? -1 : systemfileops.unlink(path);
+}
+int faultlink(const char* from, const char* to) {
+  return injector.fails("link " + base(from) + " " + base(to)) ? -1 : systemfileops.link(from, to);
+}
+int faultrename(const char* from, const char* to) {
+  return injector.fails("rename " + base(from) + " " + base(to)) ? -1 : systemfileops.rename(from, to);
+}
+
+const FileOps faultfileops = {faultopen, faultread, faultwrite, faultfsync, faultclose, faultunlink, faultlink,
+                              faultrename};
+
+// What a failure at each step of the plain save must give: the error line,
+// or none where the save goes on (a failed link falls back to a copy; the
+// folder's close and the removal of the older backup come after the data
+// is safe).
+std::string expectederror(const std::string& step) {
+  struct Row {
+    const char* step;
+    std::string message;
+  } rows[] = {
+      {"open project.tmp", "Unable to open " + tmppath},
+      {"write project.tmp", "Unable to write " + tmppath},
+      {"fsync project.tmp", "Unable to sync " + tmppath},
+      {"close project.tmp", "Unable to close " + tmppath},
+      {"rename project.bak project.bak.old", "Unable to delete " + bakpath},
+      {"link project.dat project.bak", ""},
+      {"rename project.tmp project.dat", "Unable to rename " + tmppath},
+      {"open folder", "Unable to sync " + fs::path(datpath).parent_path().string()},
+      {"fsync folder", "Unable to sync " + fs::path(datpath).parent_path().string()},
+      {"close folder", ""},
+      {"unlink project.bak.old", ""},
+  };
+  for (const Row& row : rows)
+    if (step == row.step) return row.message.empty() ? "" : "*** ERROR *** " + row.message;
+  ADD_FAILURE() << "a step the table does not know: " << step;
+  return "";
+}
+
+class SaveFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.usefordata();
+    // A real data set, large enough for several writes.
+    olddat = fixture("valid.dat");
+    for (int i = 0; i < 300; ++i) {
+      char line[64];
+      std::snprintf(line, sizeof line, "d                %02d/%02d/%02d                01\n", 90 + i / 300,
+                    1 + (i / 28) % 12, 1 + i % 28);
+      olddat += "hProject " + std::to_string(i) + "\n" + line + "tTask " + std::to_string(i) + "\n";
+    }
+    reset();
+    Keys none("");
+    Capture out;
+    loaddata();
+    EXPECT_EQ(out.text(), "");
+    // A change in memory that the save must write.
+    Task* task = newtaskrecord();
+    std::memcpy(task->curdue, "27/01/01", 9);
+    std::strcpy(task->description, "Added in this run");
+    addtask(projectlist, task);
+
+    // A clean save shows the steps and the new bytes.
+    changed = 1;
+    fileops = faultfileops;
+    injector = Injector{};
+    EXPECT_EQ(savequietly(), 1);
+    steps = injector.trace;
+    newdat = readbytes(folder / "project.dat");
+    EXPECT_NE(newdat, olddat);
+  }
+  void TearDown() override {
+    fileops = systemfileops;
+    clearprojects();
+    changed = 0;
+  }
+
+  // The folder as before every save: the old project.dat and project.bak.
+  void reset() {
+    for (const char* name : {"project.dat", "project.bak", "project.tmp", "project.bak.old"})
+      fs::remove(folder / name);
+    writebytes(folder / "project.dat", olddat);
+    writebytes(folder / "project.bak", oldbak);
+  }
+  int savequietly() {
+    Capture out;
+    const int result = savedata();
+    output = out.text();
+    return result;
+  }
+  bool exists(const char* name) { return fs::exists(folder / name); }
+  std::string dat() { return readbytes(folder / "project.dat"); }
+  std::string bak() { return readbytes(folder / "project.bak"); }
+
+  // After a save that failed: the folder as it was, the changes kept.
+  void expectasitwas(const std::string& error) {
+    EXPECT_NE(output.find(error), std::string::npos) << "missing \"" << error << "\" in: " << output;
+    EXPECT_EQ(dat(), olddat) << "project.dat changed";
+    EXPECT_EQ(bak(), oldbak) << "project.bak changed";
+    EXPECT_FALSE(exists("project.tmp"));
+    EXPECT_FALSE(exists("project.bak.old"));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(output.find("Done."), std::string::npos);
+  }
+  // After a save that worked: the new data, the old file as project.bak.
+  void expectsaved(bool oldbakmayremain) {
+    EXPECT_EQ(dat(), newdat);
+    EXPECT_EQ(bak(), olddat);
+    EXPECT_FALSE(exists("project.tmp"));
+    if (!oldbakmayremain) {
+      EXPECT_FALSE(exists("project.bak.old"));
+    }
+    EXPECT_EQ(changed, 0);
+  }
+
+  ScratchFolder folder;
+  std::string olddat;
+  std::string oldbak = "the backup before\n";
+  std::string newdat;
+  std::vector<std::string> steps;
+  std::string output;
+};
+
+TEST_F(SaveFaults, EachStepFailingLeavesTheFolderAsItWasOrTheSaveComplete) {
+  ASSERT_GE(std::count(steps.begin(), steps.end(), "write project.tmp"), 3);
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string& step = steps[i];
+    SCOPED_TRACE("step " + std::to_string(i + 1) + ": " + step);
+    reset();
+    changed = 1;
+    injector = Injector{};
+    injector.failat = int(i + 1);
+    const int result = savequietly();
+    const std::string error = expectederror(step);
+    const bool lastwrite = i + 1 < steps.size() && steps[i + 1] != step && step == "write project.tmp";
+    if (error.empty()) {
+      EXPECT_EQ(result, 1);
+      expectsaved(step == "unlink project.bak.old");
+      std::printf("step %2zu %-36s failed: save completed; project.dat new bytes, project.bak old project.dat\n",
+                  i + 1, step.c_str());
+    } else {
+      EXPECT_EQ(result, 0);
+      expectasitwas(error);
+      std::printf("step %2zu %-36s failed%s: returned 0, \"%s\"; project.dat and project.bak as they were, "
+                  "project.tmp gone, changed 1\n",
+                  i + 1, step.c_str(), step.rfind("write", 0) == 0 ? (lastwrite ? " (ENOSPC, the flush)" : " (ENOSPC)") : "",
+                  error.c_str());
+    }
+  }
+}
+
+TEST_F(SaveFaults, EachStepKilledLeavesACompleteDataFileAndTheNextSaveWorks) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string& step = steps[i];
+    SCOPED_TRACE("killed before step " + std::to_string(i + 1) + ": " + step);
+    reset();
+    changed = 1;
+    injector = Injector{};
+    injector.failat = int(i + 1);
+    injector.kill = true;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      freopen("/dev/null", "w", stdout);
+      savedata();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 86) << "the save did not reach the step";
+    ASSERT_TRUE(exists("project.dat")) << "no project.dat";
+    const std::string left = dat();
+    EXPECT_TRUE(left == olddat || left == newdat) << "project.dat is neither the old nor the new data";
+    const char* which = left == olddat ? "old" : "new";
+
+    injector = Injector{};
+    changed = 1;
+    EXPECT_EQ(savequietly(), 1);
+    EXPECT_EQ(dat(), newdat);
+    EXPECT_FALSE(exists("project.tmp"));
+    EXPECT_FALSE(exists("project.bak.old"));
+    std::printf("step %2zu %-36s killed: project.dat complete (%s bytes); the next save wrote the new data\n", i + 1,
+                step.c_str(), which);
+  }
+}
+
+TEST_F(SaveFaults, FolderWithoutHardLinksGetsACopyAndAFailedCopyFailsTheSave) {
+  reset();
+  changed = 1;
+  injector = Injector{};
+  injector.failing = {"link project.dat project.bak"};
+  EXPECT_EQ(savequietly(), 1);
+  expectsaved(false);
+
+  reset();
+  changed = 1;
+  for (const char* copystep : {"open project.bak", "read project.dat", "write project.bak", "fsync project.bak"}) {
+    SCOPED_TRACE(copystep);
+    reset();
+    changed = 1;
+    injector = Injector{};
+    injector.failing = {"link project.dat project.bak", copystep};
+    EXPECT_EQ(savequietly(), 0);
+    expectasitwas("*** ERROR *** Unable to create " + bakpath);
+    std::printf("link and %-20s failed: returned 0; project.dat and project.bak as they were\n", copystep);
+  }
+}
+
+TEST_F(SaveFaults, FullDiskOnEveryWriteAndAFailingFinalRename) {
+  for (const char* step : {"write project.tmp", "rename project.tmp project.dat"}) {
+    SCOPED_TRACE(step);
+    reset();
+    changed = 1;
+    injector = Injector{};
+    injector.failing = {step};
+    EXPECT_EQ(savequietly(), 0);
+    expectasitwas(expectederror(step));
+    // The cause mended, the same changes save.
+    injector = Injector{};
+    EXPECT_EQ(savequietly(), 1);
+    expectsaved(false);
+  }
+}
+
+}  // namespace

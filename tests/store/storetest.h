@@ -1,0 +1,152 @@
+// Helpers of the store tests: a scratch folder, files as bytes, standard
+// output captured around a call, prepared keys, and the records as text.
+#pragma once
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "console/output.h"
+#include "console/terminal.h"
+#include "store/datafile.h"
+#include "store/records.h"
+
+namespace storetest {
+
+namespace fs = std::filesystem;
+
+// What waitkey writes before it waits.
+inline const std::string hidecursor = "\x1b[?25l";
+
+inline std::string readbytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+inline void writebytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string fixture(const char* name) { return readbytes(fs::path(STORE_TEST_DATA) / name); }
+
+// A fresh folder, removed with everything in it at the end of the test.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "storetest.XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const char* name) const { return path_ / name; }
+
+  // Points the data file paths at this folder, as loaddata does.
+  void usefordata() const {
+    setenv("ORG_DATA", path_.c_str(), 1);
+    datpath = (path_ / "project.dat").string();
+    tmppath = (path_ / "project.tmp").string();
+    bakpath = (path_ / "project.bak").string();
+    savpath = (path_ / "project.sav").string();
+  }
+
+ private:
+  fs::path path_;
+};
+
+// Redirects a descriptor (standard output by default) to a file for the
+// life of the object; text() gives what was written.
+class Capture {
+ public:
+  explicit Capture(int fd = STDOUT_FILENO) : fd_(fd) {
+    conflush();
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = dup(fd_);
+    dup2(fileno(file_), fd_);
+  }
+  ~Capture() { restore(); }
+  std::string text() {
+    restore();
+    std::rewind(file_);
+    std::string bytes;
+    char block[4096];
+    std::size_t n;
+    while ((n = std::fread(block, 1, sizeof block, file_)) > 0) bytes.append(block, n);
+    return bytes;
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    conflush();
+    std::fflush(stderr);
+    dup2(saved_, fd_);
+    close(saved_);
+    saved_ = -1;
+  }
+  int fd_;
+  int saved_ = -1;
+  std::FILE* file_ = nullptr;
+};
+
+// Keys for the key waits: a pipe holding the given bytes, its writing end
+// closed. unread() tells how many of them no wait took.
+class Keys {
+ public:
+  explicit Keys(const std::string& bytes) {
+    int ends[2];
+    if (pipe(ends) != 0) std::abort();
+    if (write(ends[1], bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
+    close(ends[1]);
+    fd_ = ends[0];
+    setkeyinput(fd_);
+  }
+  ~Keys() { close(fd_); }
+  std::size_t unread() {
+    fcntl(fd_, F_SETFL, O_NONBLOCK);
+    char block[64];
+    ssize_t n = read(fd_, block, sizeof block);
+    return n > 0 ? std::size_t(n) : 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The records in memory, one line each: "h name", then per task
+// "key|started|ended|curdue|schedstart|origdue|m c|description|waitingfor".
+inline std::string dump() {
+  std::string text;
+  for (const Project* p = projectlist; p != nullptr; p = p->next) {
+    text += "h ";
+    text += p->name;
+    text += '\n';
+    for (const Task* t = p->tasks; t != nullptr; t = t->next) {
+      text += std::string(t->sortkey) + "|" + t->started + "|" + t->ended + "|" + t->curdue + "|" +
+              t->schedstart + "|" + t->origdue + "|" + std::to_string(t->milestone) + " " +
+              std::to_string(t->critical) + "|" + t->description + "|" + t->waitingfor + "\n";
+    }
+  }
+  return text;
+}
+
+// The text written after the screen was last cleared.
+inline std::string aftercls(const std::string& output) {
+  const std::size_t home = output.rfind("\x1b[H");
+  return home == std::string::npos ? output : output.substr(home + 3);
+}
+
+}  // namespace storetest
