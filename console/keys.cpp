@@ -17,12 +17,10 @@ constexpr int ESCWAITMS = 100;
 KeyDecoder decoder;
 bool buttondown = false;
 
-// The character of the clicked cell, with the cursor left on it as the
-// old video service left it.
-KeyCode clickedchar(int row, int column) {
-  conprintf("%c[%d;%dH", 27, row, column);
-  return KeyCode(screenmodelchar(row - 1, column - 1));
-}
+// The character of the clicked cell. The cursor stays where it was: a
+// click is handled exactly as typing that character, and the field editor
+// writes a typed character at the cursor.
+KeyCode clickedchar(int row, int column) { return KeyCode(screenmodelchar(row - 1, column - 1)); }
 
 }  // namespace
 

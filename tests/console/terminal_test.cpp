@@ -109,8 +109,8 @@ TEST_F(KeyEcho, ClickReturnsTheCharacterInTheCell) {
     term.click(c.row, c.column);
     expectshown(c.code);
   }
-  // The cursor is left on the clicked cell before the program moves it.
-  EXPECT_NE(term.output().find("\x1b[12;40H\x1b[2;1H"), std::string::npos);
+  // A click is the same as typing: the cursor is not moved to the cell.
+  EXPECT_EQ(term.output().find("\x1b[12;40H"), std::string::npos);
 }
 
 TEST_F(KeyEcho, DragReturnsTheReleaseCell) {
