@@ -29,7 +29,10 @@ class ReportScreen : public ::testing::Test {
     folder = fs::canonical(pattern);
     fs::create_directory(folder / "work");
     fs::create_directory(folder / "work" / "sub");
+    // The programs' PATH holds only this folder: faketime needs date, and
+    // lp is there only when a test puts a stand-in for it.
     fs::create_directory(folder / "bin");
+    fs::create_symlink(fs::path("/bin/date"), folder / "bin" / "date");
   }
   void TearDown() override { fs::remove_all(folder); }
 
@@ -60,7 +63,7 @@ TEST_F(ReportScreen, PrinterIsTheDefaultAndGoesToTheSpooler) {
   start();
   EXPECT_EQ(term.row(5).substr(41, 11), "Report file");
   EXPECT_EQ(term.row(3).substr(41, 15), "DUEBOOK Program");
-  EXPECT_EQ(term.row(17).substr(20, 4), "prn ");
+  for (int column = 21; column <= 24; ++column) EXPECT_EQ(term.cell(17, column), U"prn "[column - 21]);
   term.type("\r");
   expectback();
   EXPECT_EQ(readfile(folder / "printed"), readfile(fs::path(REPORT_DATA) / "report-one.txt"));
