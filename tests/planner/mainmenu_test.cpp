@@ -1,4 +1,5 @@
 // The main menu, the file commands and the program's entry.
+#include <csignal>
 #include <string>
 
 #include "planner/plannertest.h"
@@ -313,6 +314,28 @@ TEST_F(ProgramEntry, LeftoverHangupCopyIsAnnouncedRightAfterTheBanner) {
   term.type(" ");
   ASSERT_TRUE(atmainmenu()) << term.screen();
   EXPECT_TRUE(fs::exists(folder / "project.sav"));
+}
+
+// A terminal that goes away keeps unsaved changes in project.sav and
+// leaves project.dat alone; with nothing changed nothing is written.
+TEST_F(QuitAbandon, HangupKeepsUnsavedChangesBesideTheDataFile) {
+  usefixture("three.dat");
+  const std::string before = data();
+  startatmenu({}, nullptr);
+  changesomething();
+  term.hangup();
+  EXPECT_EQ(term.waitexit(), 1);
+  EXPECT_EQ(readfile(folder / "project.sav"), "hAdded\n" + before);
+  EXPECT_EQ(data(), before);
+  EXPECT_FALSE(fs::exists(folder / "project.bak"));
+}
+
+TEST_F(QuitAbandon, TerminationWithNothingChangedWritesNoCopy) {
+  usefixture("three.dat");
+  startatmenu({}, nullptr);
+  term.signal(SIGTERM);
+  EXPECT_EQ(term.waitexit(), 1);
+  EXPECT_FALSE(fs::exists(folder / "project.sav"));
 }
 
 TEST_F(ProgramEntry, NoWarningWithoutAHangupCopy) {

@@ -67,15 +67,17 @@ class PlannerTest : public ::testing::Test {
   void writedata(const std::string& bytes) { writefile(datafile(), bytes); }
   std::string data() const { return readfile(datafile()); }
 
-  // duebook with the given arguments, under faketime at date.
+  // duebook with the given arguments, under faketime at date; with no date
+  // on its own, so that signals reach it and not faketime.
   void start(const std::vector<std::string>& arguments = {}, const char* date = fixeddate) {
-    std::vector<std::string> argv = {"faketime", date, DUEBOOK_PATH};
+    std::vector<std::string> argv = {DUEBOOK_PATH};
+    if (date != nullptr) argv = {"faketime", date, DUEBOOK_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ASSERT_TRUE(term.start(argv, {"ORG_DATA=" + folder.string()}));
   }
   // Starts and waits for the main menu's prompt.
-  void startatmenu(const std::vector<std::string>& arguments = {}) {
-    start(arguments);
+  void startatmenu(const std::vector<std::string>& arguments = {}, const char* date = fixeddate) {
+    start(arguments, date);
     ASSERT_TRUE(atmainmenu()) << term.screen();
   }
   bool atmainmenu(int ms = 5000) {
