@@ -297,7 +297,7 @@ int16_t editfields() {
   }
 }
 
-void padright(char* text, int width) {
+void padrighttext(char* text, int width) {
   const int length = int(std::strlen(text));
   if (length >= width) return;
   std::memset(text + length, ' ', size_t(width - length));

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 enum FieldKind : uint16_t { FIELD_TEXT = 1, FIELD_NUMBER = 2, FIELD_FLAG = 3 };
 
@@ -35,12 +36,20 @@ int16_t editfields();
 int16_t readnumber(const char* text);
 
 // Appends blanks until text has width characters; never cuts. The buffer
-// must hold width + 1 bytes: the array form checks that at compile time.
-void padright(char* text, int width);
+// must hold width + 1 bytes. Called with an array, the width is kept within
+// the array; a plain pointer is trusted to be large enough.
+void padrighttext(char* text, int width);
 template <std::size_t N>
 void padright(char (&text)[N], int width) {
   static_assert(N > 0);
-  padright(static_cast<char*>(text), width < int(N) ? width : int(N) - 1);
+  padrighttext(text, width < int(N) ? width : int(N) - 1);
+}
+// A template, so that an array argument prefers the checked form above (a
+// plain function would win the tie against it).
+template <typename Pointer>
+  requires std::is_same_v<Pointer, char*>
+void padright(Pointer text, int width) {
+  padrighttext(text, width);
 }
 // Removes trailing blanks, never the first character: all blanks give " ".
 void trimright(char* text);
