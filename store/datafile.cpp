@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -217,7 +218,8 @@ constexpr std::size_t writeblock = 1 << 20;
 // Collects the records in one large buffer and writes it out in blocks.
 class RecordWriter {
  public:
-  explicit RecordWriter(int fd) : fd_(fd) { buffer_.reserve(writeblock + 256); }
+  RecordWriter() { buffer_.reserve(writeblock + 256); }
+  void attach(int fd) { fd_ = fd; }
 
   void line(char kind, const char* text, std::size_t size) {
     buffer_ += kind;
@@ -255,7 +257,7 @@ class RecordWriter {
   }
 
  private:
-  int fd_;
+  int fd_ = -1;
   std::string buffer_;
   bool ok_ = true;
 };
@@ -269,8 +271,7 @@ bool blankonly(const char* text) {
   return true;
 }
 
-bool writerecords(int fd) {
-  RecordWriter writer(fd);
+bool writerecords(RecordWriter& writer) {
   for (const Project* project = projectlist; project != nullptr; project = project->next) {
     writer.line('h', project->name, sizeof project->name);
     for (const Task* task = project->tasks; task != nullptr; task = task->next) {
@@ -292,13 +293,15 @@ int createfile(const std::string& path, int flags) {
 // Writes the records to a new file at path and syncs it. On failure the
 // message names the step, and the file is removed.
 bool writefile(const std::string& path, bool show) {
+  RecordWriter writer;  // its buffer first: running out of memory leaves no file behind
   const int fd = createfile(path, O_TRUNC);
   if (fd < 0) {
     if (show) conprintf("*** ERROR *** Unable to open %s\n", path.c_str());
     return false;
   }
   const char* failure = nullptr;
-  if (!writerecords(fd))
+  writer.attach(fd);
+  if (!writerecords(writer))
     failure = "*** ERROR *** Unable to write %s\n";
   else if (fileops.fsync(fd) != 0)
     failure = "*** ERROR *** Unable to sync %s\n";
@@ -355,7 +358,7 @@ bool syncfolder(const std::string& folder) {
 // until the new project.dat is in place, then deleted.
 class Replacement {
  public:
-  Replacement() : oldbakpath_(bakpath + ".old") {}
+  Replacement() : oldbakpath_(bakpath + ".old"), folder_(folderof(datpath)) {}
 
   bool run() {
     // Delete project.bak: moved aside so that a failure can bring it back.
@@ -378,8 +381,7 @@ class Replacement {
       return fail("*** ERROR *** Unable to rename %s\n", tmppath);
     replaced_ = true;
 
-    const std::string folder = folderof(datpath);
-    if (!syncfolder(folder)) return fail("*** ERROR *** Unable to sync %s\n", folder);
+    if (!syncfolder(folder_)) return fail("*** ERROR *** Unable to sync %s\n", folder_);
 
     // Also clears one left by a save that was killed midway.
     fileops.unlink(oldbakpath_.c_str());
@@ -404,6 +406,7 @@ class Replacement {
   }
 
   std::string oldbakpath_;
+  std::string folder_;
   bool oldbakaside_ = false;
   bool madebak_ = false;
   bool replaced_ = false;
@@ -420,7 +423,9 @@ void makename(const char* variable, const char* filename, std::string& result) {
   buildpath(variable, filename, result, true);
 }
 
-void loaddata() {
+namespace {
+
+void load() {
   timestamp(startstamp);
   makename("ORG_DATA", "project.dat", datpath);
   makename("ORG_DATA", "project.tmp", tmppath);
@@ -444,6 +449,12 @@ void loaddata() {
   char record[maxread + 1];
   std::size_t length = 0;
   while (reader.next(record, length)) loader.take(record, length);
+  if (reader.failed()) {
+    // What was read is kept, but the file is not whole: say so.
+    conprintf("*** ERROR *** Unable to read %s\n", datpath.c_str());
+    conwrite("Press any key to continue.");
+    waitkey();
+  }
 
   if (loader.skipped) {
     conwrite("Press any key to continue.");
@@ -452,7 +463,7 @@ void loaddata() {
   }
 }
 
-int savedata() {
+int save() {
   newscreen();
   if (changed == 0) {
     conwrite("No updates were done \n");
@@ -467,7 +478,26 @@ int savedata() {
   return 1;
 }
 
-int savehangup() {
+}  // namespace
+
+void loaddata() {
+  try {
+    load();
+  } catch (const std::bad_alloc&) {
+    nomemory();
+  }
+}
+
+int savedata() {
+  try {
+    return save();
+  } catch (const std::bad_alloc&) {
+    nomemory();
+  }
+}
+
+// Runs after the terminal went away: no messages, and no exit of its own.
+int savehangup() try {
   if (changed == 0) return 1;
   if (!writefile(tmppath, false)) return 0;
   if (fileops.rename(tmppath.c_str(), savpath.c_str()) != 0) {
@@ -476,4 +506,7 @@ int savehangup() {
   }
   syncfolder(folderof(savpath));
   return 1;
+} catch (const std::bad_alloc&) {
+  fileops.unlink(tmppath.c_str());
+  return 0;
 }

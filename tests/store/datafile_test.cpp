@@ -342,6 +342,29 @@ TEST_F(DataFile, SaveThatCannotCreateTheTempFileFailsAndKeepsTheChanges) {
   }
 }
 
+// NUL bytes, a 1 MB line, CR without LF: reported or taken as the rules
+// say, and a save writes a file that then loads without a report.
+TEST_F(DataFile, HostileBytesLoadAndSaveAsACleanFile) {
+  using namespace std::string_literals;
+  const std::string file = "hA\0B\n"s + "d" + U + U + "89/0\0/01"s + U + U + "10\n" + "t" + std::string(1 << 20, 'x') +
+                           "\n" + "\r\r\n" + "w\r";
+  const std::string shownout = load(file);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(shownout.find(skip("Invalid record type\n", std::string(179, 'x'))), 0u) << shownout.substr(0, 300);
+  EXPECT_NE(shownout.find(skip("Invalid record type\n", "\r")), std::string::npos);
+  ASSERT_NE(projectlist, nullptr);
+  EXPECT_STREQ(projectlist->name, "A");
+  ASSERT_NE(projectlist->tasks, nullptr);
+  EXPECT_EQ(std::string(projectlist->tasks->description), std::string(59, 'x'));
+  EXPECT_STREQ(projectlist->tasks->waitingfor, "\r");
+
+  save();
+  const std::string saved = dat();
+  EXPECT_EQ(saved, "hA\nd"s + U + U + "89/0\0/01"s + U + U + "10\nt" + std::string(59, 'x') + "\nw\r\n");
+  EXPECT_EQ(load(saved), "");
+  EXPECT_EQ(changed, 0);
+}
+
 TEST_F(DataFile, HangupCopyWritesTheSaveFormatBesideAndTouchesNothingElse) {
   load(fixture("valid.dat"));
   writebytes(folder / "project.bak", "old backup\n");
