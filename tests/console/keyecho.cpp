@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   showat(1, 1, "keyecho ready");
   showat(5, 1, "0123456789 L");
   showat(6, 1, "\xc9\xcd\xbb");  // code page 437 box corner, line, corner
+  showat(7, 1, "ab\ncd");  // the line feed starts row 8 at column 1
   int count = 0;
   for (;;) {
     KeyCode code = count % 2 ? waitkey() : getkey();

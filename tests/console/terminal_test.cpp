@@ -104,7 +104,7 @@ TEST_F(KeyEcho, ClickReturnsTheCharacterInTheCell) {
   struct {
     int row, column;
     unsigned code;
-  } cases[] = {{5, 4, '3'}, {5, 12, 'L'}, {6, 1, 201}, {6, 2, 205}, {5, 11, 32}, {12, 40, 32}};
+  } cases[] = {{5, 4, '3'}, {5, 12, 'L'}, {6, 1, 201}, {6, 2, 205}, {5, 11, 32}, {12, 40, 32}, {8, 1, 'c'}, {8, 2, 'd'}};
   for (auto& c : cases) {
     term.click(c.row, c.column);
     expectshown(c.code);
