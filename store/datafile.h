@@ -5,7 +5,9 @@
 // text, "w" wait text. The loader reports and skips bad records; the save
 // writes project.tmp, syncs it, keeps the previous project.dat as
 // project.bak and renames project.tmp over project.dat, so that a complete
-// project.dat exists at every moment.
+// project.dat exists at every moment. Until the new project.dat is in
+// place the older project.bak is kept as project.bak.old, so that a failed
+// save can put everything back; store/fileops.h lets a test fail any step.
 #pragma once
 
 #include <string>
@@ -26,6 +28,7 @@ void addbackslash(std::string& directory);
 
 // The hang-up copy: project.sav beside project.dat. savehangup writes the
 // data in memory there (replacing an older copy) and touches neither
-// project.dat nor project.bak; 1 when written, 0 when it failed.
+// project.dat nor project.bak; 1 when written (or nothing had changed, when
+// nothing is written), 0 when it failed. It writes no messages.
 extern std::string savpath;
 int savehangup();
