@@ -579,3 +579,36 @@ TEST_F(TaskForms, UpdateFormShownSixtyTimesStaysEditable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The everyday change through the real program: main menu 2, the project,
+// 3 in its menu, "2 weeks" as the current date due, a second pass, then e.
+TEST_F(TaskForms, WalkThroughAddsATaskAndSavesIt) {
+  const std::string before = "hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntOld\nwNobody\n";
+  writedat(before);
+  ASSERT_TRUE(term->start({"faketime", TODAY, DUEBOOK_PATH}, {"ORG_DATA=" + dir.string()}));
+  ASSERT_TRUE(term->waitfor("Enter the number of your choice (1-7):")) << term->screen();
+  term->type("2");
+  ASSERT_TRUE(term->waitfor("0 for none -->")) << term->screen();
+  ASSERT_TRUE(term->waitcursor(23, 62)) << term->screen();
+  term->type("1\r");
+  ASSERT_TRUE(term->waitfor("Process a Project")) << term->screen();
+  term->type("3");
+  ASSERT_TRUE(term->waitfor("Add a new task")) << term->screen();
+  ASSERT_TRUE(term->waitcursor(12, 22)) << term->screen();
+  term->type(std::string("\r\r\r\r") + "2 weeks" + "\r" + "Plant the roses" + CTRLQ);
+  ASSERT_TRUE(showsagain(CUR, "27/01/05")) << term->screen();
+  term->type(CTRLQ);
+  ASSERT_TRUE(term->waitfor("Process a Project")) << term->screen();
+  term->waitquiet(50);
+  term->type("e");
+  ASSERT_EQ(term->waitexit(), 0) << term->screen();
+  EXPECT_EQ(lines("project.dat"),
+            (std::vector<std::string>{"hGarden", daterecord({"", "", "", "", "26/12/30"}), "tOld",
+                                      "wNobody", daterecord({"", "", "", "", "27/01/05"}),
+                                      "tPlant the roses"}));
+  EXPECT_EQ(readfile("project.bak"), before);
+}
+
+}  // namespace
