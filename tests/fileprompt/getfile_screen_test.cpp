@@ -1,6 +1,7 @@
 // The file name prompt as the user sees it: a probe program runs one prompt
 // under the terminal harness in a folder of its own and shows the result.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -241,6 +242,13 @@ TEST_F(GetfileScreen, ChecksByDirection) {
       EXPECT_TRUE(run.waitrow(20, "File does not exist")) << run.screen();
     }
   }
+}
+
+TEST_F(GetfileScreen, NamedPipeExistsWithoutWaitingForAWriter) {
+  ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+  start("i", "pipe");
+  term.type("\r");
+  expectresult("pipe");
 }
 
 TEST_F(GetfileScreen, DirectoryChangeMovesTheNextDrawing) {

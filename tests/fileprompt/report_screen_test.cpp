@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "tests/harness/termharness.h"
 
@@ -37,15 +38,20 @@ class ReportScreen : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder); }
 
   // A stand-in for the spooler that keeps what it is given.
-  void fakespooler(int exitcode = 0) {
+  void fakespooler(int exitcode = 0, bool reads = true) {
     fs::path lp = folder / "bin" / "lp";
-    std::ofstream(lp) << "#!/bin/sh\n/bin/cat > \"" << (folder / "printed").string() << "\"\nexit " << exitcode << "\n";
+    std::ofstream script(lp);
+    script << "#!/bin/sh\n";
+    if (reads) script << "/bin/cat > \"" << (folder / "printed").string() << "\"\n";
+    script << "exit " << exitcode << "\n";
+    script.close();
     fs::permissions(lp, fs::perms::owner_all);
   }
-  void start() {
+  void start(const std::vector<std::string>& arguments = {}) {
     std::string path = "PATH=" + (folder / "bin").string();
-    ASSERT_TRUE(term.start({"/usr/bin/faketime", "2026-12-22 12:00:00", REPORTPROBE_PATH},
-                           {path}, (folder / "work").string()));
+    std::vector<std::string> argv = {"/usr/bin/faketime", "2026-12-22 12:00:00", REPORTPROBE_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ASSERT_TRUE(term.start(argv, {path}, (folder / "work").string()));
     ASSERT_TRUE(term.waitfor("Enter file name")) << term.screen();
     ASSERT_TRUE(term.waitquiet());
   }
@@ -129,6 +135,17 @@ TEST_F(ReportScreen, DestinationThatCannotBeOpenedReturns) {
 TEST_F(ReportScreen, FailingSpoolerIsReported) {
   fakespooler(1);
   start();
+  term.type("\r");
+  EXPECT_TRUE(term.waitfor("The print spooler lp failed")) << term.screen();
+  term.type(" ");
+  expectback();
+}
+
+// A spooler that ends without reading a report larger than a pipe holds:
+// the broken pipe must not end the planner.
+TEST_F(ReportScreen, SpoolerThatStopsReadingDoesNotEndTheProgram) {
+  fakespooler(1, false);
+  start({"3000"});
   term.type("\r");
   EXPECT_TRUE(term.waitfor("The print spooler lp failed")) << term.screen();
   term.type(" ");
