@@ -86,17 +86,19 @@ DayNumber daynumber(int16_t day, int16_t month, int16_t year) {
 }
 
 void fromdaynumber(DayNumber n, int16_t& day, int16_t& month, int16_t& year) {
-  int32_t j = n - 1721119;
-  const int32_t cent = (4 * j - 1) / 146097;
+  // 64 bits so that 4 * j cannot overflow for a number far outside any
+  // calendar in use; the results are those of 32-bit arithmetic elsewhere.
+  int64_t j = static_cast<int64_t>(n) - 1721119;
+  const int64_t cent = (4 * j - 1) / 146097;
   j = 4 * j - 1 - 146097 * cent;
-  int32_t d = j / 4;
+  int64_t d = j / 4;
   j = (4 * d + 3) / 1461;
   d = 4 * d + 3 - 1461 * j;
   d = (d + 4) / 4;
-  int32_t m = (5 * d - 3) / 153;
+  int64_t m = (5 * d - 3) / 153;
   d = 5 * d - 3 - 153 * m;
   d = (d + 5) / 5;
-  int32_t y = 100 * cent + j;
+  int64_t y = 100 * cent + j;
   if (m < 10) {
     m += 3;
   } else {
@@ -109,8 +111,8 @@ void fromdaynumber(DayNumber n, int16_t& day, int16_t& month, int16_t& year) {
 }
 
 int16_t weekday(DayNumber n, char* name) {
-  const int32_t t = n - juliansunday;
-  int32_t r = t % 7;
+  const int64_t t = static_cast<int64_t>(n) - juliansunday;
+  auto r = static_cast<int32_t>(t % 7);
   if (r < 0) r += 7;
   std::memcpy(name, daynames[r], std::strlen(daynames[r]) + 1);
   return static_cast<int16_t>(r);

@@ -66,6 +66,25 @@ TEST(DayNumber, DayAfterTheLastOf1999IsTheFirstOf2000) {
   EXPECT_EQ(y, 2000);
 }
 
+TEST(DayNumber, RoundTripsFromYearZeroAndSurvivesAnyNumber) {
+  const int cases[][3] = {{1, 3, 0}, {29, 2, 4}, {1, 1, 1000}, {31, 12, 9999}, {29, 2, 32000}};
+  for (const auto& c : cases) {
+    int16_t d, m, y;
+    fromdaynumber(daynumber(c[0], c[1], c[2]), d, m, y);
+    EXPECT_EQ(d, c[0]);
+    EXPECT_EQ(m, c[1]);
+    EXPECT_EQ(y, c[2]);
+  }
+  // Far outside any calendar the numbers are nonsense, but computed without
+  // overflow (the sanitizer build checks that).
+  int16_t d, m, y;
+  fromdaynumber(INT32_MAX, d, m, y);
+  fromdaynumber(INT32_MIN, d, m, y);
+  char name[10];
+  EXPECT_GE(weekday(INT32_MIN, name), 0);
+  EXPECT_LE(weekday(INT32_MAX, name), 6);
+}
+
 // The C library's own calendar (timegm/gmtime) is the reference: every day
 // of the window must get its Julian Day Number and weekday, and come back.
 TEST(DayNumber, AgreesWithTheCLibraryForEveryDayOfTheWindow) {
