@@ -279,6 +279,30 @@ TEST_F(GetfileScreen, DirectoryChangeMovesTheNextDrawing) {
   expectresult("sub/report");
 }
 
+// A directory text longer than the line shows its end; a name that would
+// not fit the caller's buffer is refused rather than cut.
+TEST_F(GetfileScreen, LongDirectoryShowsItsEndAndRefusesANameTooLongToReturn) {
+  fs::path deep = folder / std::string(60, 'd') / std::string(30, 'e');
+  fs::create_directories(deep);
+  ASSERT_TRUE(term.start({GETFILEPROBE_PATH, "o", "prn", "*.*"}, {}, deep.string()));
+  ASSERT_TRUE(term.waitfor("Enter file name")) << term.screen();
+  ASSERT_TRUE(term.waitquiet());
+  std::string shown = deep.string() + "/";
+  shown = "..." + shown.substr(shown.size() - 77);
+  EXPECT_EQ(at(7, 42, 39), shown.substr(0, 39));
+  EXPECT_EQ(at(8, 1, 41), shown.substr(39));
+  EXPECT_EQ(term.row(9).find("Type of file:"), 26u);
+
+  const size_t directory = deep.string().size() + 1;
+  ASSERT_GT(directory, 80u);
+  ASSERT_LT(directory, 120u);
+  const std::string name(121 - directory, 'n');  // one over the 120 characters a buffer holds
+  term.type(name + "\r");
+  ASSERT_TRUE(term.waitrow(20, "Name too long: change to a shorter directory first")) << term.screen();
+  term.type("/\r");
+  expectgaveup();
+}
+
 TEST_F(GetfileScreen, InvalidDirectionEndsBeforeDrawing) {
   ASSERT_TRUE(term.start({GETFILEPROBE_PATH, "x", "prn", "*.*"}, {}, folder.string()));
   EXPECT_EQ(term.waitexit(), 1);
