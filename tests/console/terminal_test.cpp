@@ -193,7 +193,7 @@ int runwithoutterminal(const std::vector<const char*>& args, const std::string& 
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
-    setsid();  // a new session has no controlling terminal
+    setsid();  // leaves the controlling terminal behind
     dup2(in[0], 0);
     dup2(err[1], 2);
     dup2(out[1], 1);
