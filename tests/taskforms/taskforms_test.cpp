@@ -188,6 +188,8 @@ struct AddCase {
   std::string texts = "[ ][ ]";  // forms.out: description and waiting-for in memory
 };
 
+void PrintTo(const AddCase& c, std::ostream* out) { *out << c.name; }
+
 class AddFormCases : public TaskForms, public ::testing::WithParamInterface<AddCase> {};
 
 TEST_P(AddFormCases, NextPassAndStoredTask) {
