@@ -302,6 +302,26 @@ TEST(ShiftDate, CountsFromTheTypedDate) {
   runcases(std::begin(shiftcases), std::end(shiftcases), shiftdate);
 }
 
+// The forms pad every entry with blanks to the field's width.
+void runpadded(const Case* begin, const Case* end, Parser parse) {
+  for (const Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(std::string("today ") + c->today + ", padded entry '" + c->entry + "', mode " + c->mode);
+    settoday(c->today);
+    std::string padded = c->entry;
+    padded.resize(DATEENTRYSIZE - 1, ' ');
+    Field field(padded);
+    EXPECT_EQ(parse(field.text, c->mode), c->code);
+    EXPECT_STREQ(field.text, c->expected);
+    EXPECT_TRUE(field.tailclear());
+  }
+}
+
+TEST(ParseDate, EntriesPaddedToTheFieldWidthReadTheSame) {
+  runpadded(std::begin(cases1989), std::end(cases1989), parsedate);
+  runpadded(std::begin(cases2026), std::end(cases2026), parsedate);
+  runpadded(std::begin(shiftcases), std::end(shiftcases), shiftdate);
+}
+
 // Random entries of up to 30 characters, built from the parser's own
 // vocabulary and from stray bytes.
 std::string randomentry(std::mt19937& rng) {
