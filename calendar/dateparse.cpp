@@ -85,7 +85,6 @@ struct Parse {
   char* entry;
   std::size_t length;  // the entry's length as typed
   char mode;
-  const char* reference;
   Reference ref;
 };
 
@@ -379,7 +378,7 @@ void filltoday() {
 
 int16_t parsedatefrom(char* entry, char mode, const char* reference) {
   filltoday();
-  Parse p{entry, std::strlen(entry), mode, reference, {}};
+  Parse p{entry, std::strlen(entry), mode, {}};
   if (!readreference(reference, p.ref)) return nodate(p);
   for (char* c = entry; *c != '\0'; ++c) *c = static_cast<char>(downcase(*c));
 
