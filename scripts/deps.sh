@@ -3,7 +3,7 @@
 # are missing; uses sudo only when not run as root.
 set -eu
 
-packages="g++ cmake make pkg-config libvterm-dev libtermkey-dev libgtest-dev
+packages="g++ cmake make pkg-config libvterm-dev libgtest-dev
 libgmock-dev libbenchmark-dev faketime strace man-db clang libclang-rt-14-dev"
 
 missing=""
