@@ -4,6 +4,7 @@
 //
 //   formdemo form         number, text of 30, flag, text of 5, flag
 //   formdemo one          one text field of one character
+//   formdemo hidden       a key wait (cursor hidden), then the one field
 //   formdemo again        a text and a number field shown again 60 times
 //   formdemo fifty        51 distinct number fields on one screen
 //   formdemo choice       a menu prompt that accepts 1-7 and Esc
@@ -74,9 +75,13 @@ int formmode() {
   return 0;
 }
 
-int onemode() {
+int onemode(bool waitfirst) {
   char text[2] = " ";
   newscreen();
+  if (waitfirst) {
+    showat(1, 1, "Press any key");
+    waitkey();
+  }
   showat(3, 10, "One");
   textfield(3, 30, text);
   const int result = editfields();
@@ -137,7 +142,8 @@ int choicemode(std::string_view allowed) {
 int main(int argc, char** argv) {
   const std::string_view mode = argc > 1 ? argv[1] : "form";
   if (mode == "form") return formmode();
-  if (mode == "one") return onemode();
+  if (mode == "one") return onemode(false);
+  if (mode == "hidden") return onemode(true);
   if (mode == "again") return againmode();
   if (mode == "fifty") return fiftymode();
   if (mode == "choice") return choicemode("1234567\x1b");

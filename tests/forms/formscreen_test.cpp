@@ -162,9 +162,9 @@ TEST(FieldEditor, KeyTable) {
           << "cursor at " << demo.term.cursor().first << "," << demo.term.cursor().second;
     }
     demo.term.waitquiet(250);
-    EXPECT_EQ(demo.bells() - before, c.bells);
     if (!c.finish.empty()) demo.term.type(c.finish);
     EXPECT_TRUE(demo.term.waitrow(21, "t1=", 3000)) << demo.term.screen();
+    EXPECT_EQ(demo.bells() - before, c.bells);  // the finishing keys ring none
     EXPECT_EQ(demo.row(20), c.result);
     EXPECT_EQ(demo.row(21), c.text);
   }
@@ -218,6 +218,24 @@ TEST(FieldEditor, OneCharacterFieldEndsOnAnyTypedCharacter) {
     ASSERT_TRUE(demo.term.waitrow(20, "r=")) << demo.term.screen();
     EXPECT_EQ(demo.row(20), expected);
   }
+}
+
+// The last cursor-visibility sequence written: 'h' shown, 'l' hidden.
+char cursorvisibility(const std::string& output) {
+  const size_t at = output.rfind("\x1b[?25");
+  return at == std::string::npos || at + 5 >= output.size() ? ' ' : output[at + 5];
+}
+
+TEST(FieldEditor, FieldShowsTheCursorAfterAKeyWaitHidIt) {
+  Demo demo("hidden");
+  ASSERT_TRUE(demo.ready);
+  ASSERT_TRUE(demo.term.waitrow(1, "Press any key"));
+  demo.term.waitquiet();
+  EXPECT_EQ(cursorvisibility(demo.term.output()), 'l');
+  demo.term.type(" ");
+  ASSERT_TRUE(demo.term.waitcursor(3, 30));
+  demo.term.waitquiet();
+  EXPECT_EQ(cursorvisibility(demo.term.output()), 'h');
 }
 
 // The same two fields shown again after every pass, 60 times on one screen:
