@@ -150,6 +150,20 @@ TEST_F(Selection, CountsTotalOpenAndDue) {
   }
 }
 
+// Two-digit years 80-99 are the last century: before today, not after it.
+TEST_F(Selection, DueCountsInDateOrderAcrossTheCentury) {
+  writedata(
+      "hCentury\n"
+      "d                99/12/30                00\n"
+      "d                00/01/05                00\n"
+      "d                27/01/01                00\n");
+  startatmenu();
+  term.type("2");
+  ASSERT_TRUE(term.waitrow(7, "Century"));
+  term.waitquiet();
+  EXPECT_EQ(textat(term, 7, 49, 20), "     3      3      2") << term.screen();
+}
+
 class Deletion : public PlannerTest {
  protected:
   void deletenumber(const char* number, const char* name) {
