@@ -20,7 +20,7 @@ struct ReportRun {
 
 class DueReport : public PlannerTest {
  protected:
-  // duebook -f in a session of its own: no terminal to read a key from.
+  // duebook -f detached by setsid: no controlling terminal to read a key from.
   ReportRun runreport() {
     const fs::path outpath = folder / "stdout.txt";
     const fs::path errpath = folder / "stderr.txt";
