@@ -30,7 +30,7 @@ TEST(ReportFromProjectMenu, UnwritableDestinationKeepsTheChangesForTheSave) {
   std::ofstream(folder / "data" / "project.dat") << "hWarehouse move\n";
 
   TermHarness term;
-  ASSERT_TRUE(term.start({"/usr/bin/faketime", "2026-12-22 12:00:00", DUEBOOK_PATH},
+  ASSERT_TRUE(term.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH},
                          {"ORG_DATA=" + (folder / "data").string()}, (folder / "work").string()));
   ASSERT_TRUE(term.waitfor("Main Menu")) << term.screen();
   term.type("3");

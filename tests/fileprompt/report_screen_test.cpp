@@ -30,7 +30,7 @@ class ReportScreen : public ::testing::Test {
     folder = fs::canonical(pattern);
     fs::create_directory(folder / "work");
     fs::create_directory(folder / "work" / "sub");
-    // The programs' PATH holds only this folder: faketime needs date, and
+    // The programs' PATH holds only this folder, with date, and
     // lp is there only when a test puts a stand-in for it.
     fs::create_directory(folder / "bin");
     fs::create_symlink(fs::path("/bin/date"), folder / "bin" / "date");
@@ -49,7 +49,7 @@ class ReportScreen : public ::testing::Test {
   }
   void start(const std::vector<std::string>& arguments = {}) {
     std::string path = "PATH=" + (folder / "bin").string();
-    std::vector<std::string> argv = {"/usr/bin/faketime", "2026-12-22 12:00:00", REPORTPROBE_PATH};
+    std::vector<std::string> argv = {FIXEDTIME_PATH, "2026-12-22 12:00:00", REPORTPROBE_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ASSERT_TRUE(term.start(argv, {path}, (folder / "work").string()));
     ASSERT_TRUE(term.waitfor("Enter file name")) << term.screen();
@@ -119,7 +119,7 @@ TEST_F(ReportScreen, DestinationThatCannotBeOpenedReturns) {
     SCOPED_TRACE(c.name);
     TermHarness run;
     std::string path = "PATH=" + (folder / "bin").string();
-    ASSERT_TRUE(run.start({"/usr/bin/faketime", "2026-12-22 12:00:00", REPORTPROBE_PATH}, {path},
+    ASSERT_TRUE(run.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", REPORTPROBE_PATH}, {path},
                           (folder / "work").string()));
     ASSERT_TRUE(run.waitfor("Enter file name")) << run.screen();
     ASSERT_TRUE(run.waitquiet());

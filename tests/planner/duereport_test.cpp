@@ -40,12 +40,12 @@ class DueReport : public PlannerTest {
     std::vector<char*> envp;
     for (std::string& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string args[] = {"faketime", fixeddate, DUEBOOK_PATH, "-f"};
+    std::string args[] = {FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH, "-f"};
     char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
 
     ReportRun run;
     pid_t child = -1;
-    if (posix_spawnp(&child, "faketime", &actions, &attributes, argv, envp.data()) == 0) {
+    if (posix_spawnp(&child, FIXEDTIME_PATH, &actions, &attributes, argv, envp.data()) == 0) {
       int status = 0;
       waitpid(child, &status, 0);
       run.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -256,7 +256,7 @@ TEST_F(ProgramEntry, FirstArgumentOtherThanDashFIsIgnored) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"-F"}, {"-fx"}, {"x", "-f"}}) {
     TermHarness fresh;
-    std::vector<std::string> argv = {"faketime", fixeddate, DUEBOOK_PATH};
+    std::vector<std::string> argv = {FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ASSERT_TRUE(fresh.start(argv, {"ORG_DATA=" + folder.string()}));
     EXPECT_TRUE(fresh.waitrow(8, "Main Menu")) << arguments[0] << "\n" << fresh.screen();

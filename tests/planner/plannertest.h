@@ -67,11 +67,11 @@ class PlannerTest : public ::testing::Test {
   void writedata(const std::string& bytes) { writefile(datafile(), bytes); }
   std::string data() const { return readfile(datafile()); }
 
-  // duebook with the given arguments, under faketime at date; with no date
-  // on its own, so that signals reach it and not faketime.
+  // duebook with the given arguments, its clock fixed at date; with no date
+  // the real clock.
   void start(const std::vector<std::string>& arguments = {}, const char* date = fixeddate) {
     std::vector<std::string> argv = {DUEBOOK_PATH};
-    if (date != nullptr) argv = {"faketime", date, DUEBOOK_PATH};
+    if (date != nullptr) argv = {FIXEDTIME_PATH, date, DUEBOOK_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ASSERT_TRUE(term.start(argv, {"ORG_DATA=" + folder.string()}));
   }

@@ -98,7 +98,7 @@ class TaskForms : public ::testing::Test {
   // Every start gets a terminal of its own.
   void startdriver(const char* form, const char* today = TODAY) {
     term = std::make_unique<TermHarness>();
-    ASSERT_TRUE(term->start({"faketime", today, TASKFORMDRIVER_PATH, form},
+    ASSERT_TRUE(term->start({FIXEDTIME_PATH, today, TASKFORMDRIVER_PATH, form},
                            {"ORG_DATA=" + dir.string()}));
   }
   void startnew(const char* today = TODAY) {
@@ -589,7 +589,7 @@ namespace {
 TEST_F(TaskForms, WalkThroughAddsATaskAndSavesIt) {
   const std::string before = "hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntOld\nwNobody\n";
   writedat(before);
-  ASSERT_TRUE(term->start({"faketime", TODAY, DUEBOOK_PATH}, {"ORG_DATA=" + dir.string()}));
+  ASSERT_TRUE(term->start({FIXEDTIME_PATH, TODAY, DUEBOOK_PATH}, {"ORG_DATA=" + dir.string()}));
   ASSERT_TRUE(term->waitfor("Enter the number of your choice (1-7):")) << term->screen();
   term->type("2");
   ASSERT_TRUE(term->waitfor("0 for none -->")) << term->screen();
