@@ -7,17 +7,22 @@ seconds="${FUZZ_SECONDS:-30}"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DDUEBOOK_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz -j"$(nproc)"
 work="$(mktemp -d)"
+findings=build-fuzz/findings  # a crashing input is kept there
+mkdir -p "$findings"
 trap 'rm -rf "$work"' EXIT
-for fuzzer in build-fuzz/tests/fuzz/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
-  name="$(basename "$fuzzer")"
+# Undefined behaviour stops the run, so that the fuzzer counts it as a finding.
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+for target in dateparse datafile keydecoder alarmfile; do
+  fuzzer="build-fuzz/tests/fuzz/fuzz_$target"
+  [ -x "$fuzzer" ] || { echo "fuzz_$target was not built"; exit 1; }
+  name="fuzz_$target"
   mkdir -p "$work/$name"
   seeds="tests/fuzz/corpus/${name#fuzz_}"
   [ -d "$seeds" ] || seeds=""
   echo "== $name for ${seconds}s"
   # New inputs go to the scratch folder; the seed corpus stays as committed.
   "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix="$work/$name-" -print_final_stats=1 "$work/$name" $seeds 2>"$work/$name.log" || {
-    tail -n 60 "$work/$name.log"; echo "$name: finding"; exit 1; }
+    -artifact_prefix="$findings/$name-" -print_final_stats=1 "$work/$name" $seeds 2>"$work/$name.log" || {
+    tail -n 60 "$work/$name.log"; echo "$name: finding, input kept in $findings"; exit 1; }
   grep -E '^stat::number_of_executed_units' "$work/$name.log" || true
 done

@@ -1,0 +1,167 @@
+// Any bytes as project.dat through the loader, then the save. The loaded
+// lists must be well linked with every text ended inside its field; the
+// saved file must hold only well-formed records, load again without a
+// skipped record, and reach a fixed point: saving what it loads gives the
+// same bytes (after at most the one step that drops a CR ending a text,
+// which reads back as part of a CR LF line end).
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "calendar/daynum.h"
+#include "console/terminal.h"
+#include "store/datafile.h"
+#include "store/fileops.h"
+#include "store/records.h"
+
+namespace {
+
+std::string folder;
+int keywrite = -1;
+
+void check(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "data file: %s\n", what);
+  std::abort();
+}
+
+std::string readfile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writefile(const std::string& path, const uint8_t* data, size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  check(file != nullptr, "cannot write the input file");
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+}
+
+// A load waits for a key after skipped records: one is always ready.
+void offerkeys() {
+  [[maybe_unused]] ssize_t n = ::write(keywrite, "  ", 2);  // a full pipe has keys enough
+}
+
+void load() {
+  offerkeys();
+  loaddata();
+}
+
+bool ended(const char* field, std::size_t size) { return std::memchr(field, '\0', size) != nullptr; }
+
+void checklists() {
+  const Project* previous = nullptr;
+  for (const Project* project = projectlist; project != nullptr; project = project->next) {
+    check(project->prev == previous, "project back link");
+    check(ended(project->name, sizeof project->name), "project name not ended");
+    const Task* prevtask = nullptr;
+    for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+      check(task->prev == prevtask, "task back link");
+      check(ended(task->description, sizeof task->description), "description not ended");
+      check(ended(task->waitingfor, sizeof task->waitingfor), "wait text not ended");
+      if (prevtask != nullptr) check(datecompare(prevtask->sortkey, task->sortkey) <= 0, "tasks out of order");
+      prevtask = task;
+    }
+    check(project->lasttask == prevtask, "last task");
+    previous = project;
+  }
+}
+
+// Every line ends with LF; "h" up to 39 characters, "d" exactly 42, "t" and
+// "w" up to 59 after a date record; the first record is a header.
+void checkclean(const std::string& file) {
+  bool inproject = false;
+  bool intask = false;
+  std::size_t start = 0;
+  while (start < file.size()) {
+    const std::size_t end = file.find('\n', start);
+    check(end != std::string::npos, "last line without LF");
+    const std::string_view line(file.data() + start, end - start);
+    check(!line.empty(), "empty record written");
+    switch (line[0]) {
+      case 'h':
+        check(line.size() <= 40, "long header");
+        inproject = true;
+        intask = false;
+        break;
+      case 'd':
+        check(inproject, "date record before a header");
+        check(line.size() == 43, "date record not 43 characters");
+        check(line[41] == '0' || line[41] == '1', "milestone flag");
+        check(line[42] == '0' || line[42] == '1', "critical flag");
+        intask = true;
+        break;
+      case 't':
+      case 'w':
+        check(intask, "text without its date record");
+        check(line.size() <= 60, "long text");
+        break;
+      default:
+        check(false, "record of no kind written");
+    }
+    start = end + 1;
+  }
+}
+
+std::string saveall() {
+  changed = 1;
+  check(savedata() == 1, "the save failed");
+  check(changed == 0, "changed after a save");
+  return readfile(datpath);
+}
+
+int nosync(int) { return 0; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char pattern[] = "/tmp/duebook-fuzz-XXXXXX";
+  check(mkdtemp(pattern) != nullptr, "no scratch folder");
+  folder = pattern;
+  setenv("ORG_DATA", folder.c_str(), 1);
+  int keys[2];
+  check(pipe2(keys, O_CLOEXEC) == 0, "no pipe");
+  fcntl(keys[1], F_SETFL, O_NONBLOCK);
+  setkeyinput(keys[0]);
+  keywrite = keys[1];
+  // The screens go nowhere; syncing a scratch file proves nothing here.
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, STDOUT_FILENO);
+  close(null);
+  fileops.fsync = nosync;
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string dat = folder + "/project.dat";
+  writefile(dat, data, size);
+  load();
+  checklists();
+
+  const std::string first = saveall();
+  checkclean(first);
+  load();
+  check(changed == 0, "a saved file has a skipped record");
+  checklists();
+  const std::string second = saveall();
+  if (first.find("\r\n") == std::string::npos) {
+    check(second == first, "the save of a saved file differs");
+  } else {
+    load();
+    check(changed == 0, "a saved file has a skipped record");
+    check(saveall() == second, "no fixed point after two saves");
+  }
+
+  clearprojects();
+  unlink(dat.c_str());
+  unlink((folder + "/project.bak").c_str());
+  return 0;
+}
