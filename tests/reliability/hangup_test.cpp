@@ -1,0 +1,243 @@
+// A terminal that goes away, and a termination, while changes are unsaved:
+// duebook writes them to project.sav in the data file's format, leaves
+// project.dat and project.bak alone, gives the terminal back as it found it
+// and ends with exit code 1; the next start names the copy right after the
+// banner. With nothing changed nothing is written.
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "harness/termharness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string datafile =
+    "hAlpha\nd                27/01/10                00\ntFirst task\nw\n"
+    "hBeta\nd26/12/01        27/01/11        27/01/1110\ntSecond task\nwA reply\n";
+const std::string backup = "hOlder\n";
+
+std::string readfile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writefile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// How the harness's terminal stops the program.
+enum class Ending { terminate, hangupsignal, closeterminal };
+
+const char* endingname(Ending ending) {
+  switch (ending) {
+    case Ending::terminate: return "SIGTERM";
+    case Ending::hangupsignal: return "SIGHUP";
+    case Ending::closeterminal: return "terminal closed";
+  }
+  return "";
+}
+
+class Hangup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "duebook-hangup-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    writefile(folder / "project.dat", datafile);
+    writefile(folder / "project.bak", backup);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+
+  // Straight to duebook, so that signals reach it.
+  void start(TermHarness& term) { ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()})); }
+
+  bool atmainmenu(TermHarness& term, int ms = 5000) {
+    return term.waitrow(20, "Enter the number of your choice (1-7):", ms) && term.waitrow(8, "Main Menu", ms) &&
+           term.waitquiet();
+  }
+
+  // Adds a project through the main menu and comes back to it.
+  void addproject(TermHarness& term, const std::string& name = "Added") {
+    term.type("3");
+    ASSERT_TRUE(term.waitrow(8, "Add a New Project")) << term.screen();
+    ASSERT_TRUE(term.waitcursor(10, 37)) << term.screen();
+    term.type(name + "\r");
+    ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
+    term.waitquiet();
+    term.type("0");
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+  }
+
+  void end(TermHarness& term, Ending ending) {
+    switch (ending) {
+      case Ending::terminate: return term.signal(SIGTERM);
+      case Ending::hangupsignal: return term.signal(SIGHUP);
+      case Ending::closeterminal: return term.hangup();
+    }
+  }
+
+  // The terminal as a shell left it: line editing, echo, signal keys, CR to
+  // LF; and mouse reporting switched off after it was switched on.
+  void expectrestored(TermHarness& term, bool mouseoff) {
+    struct termios mode;
+    ASSERT_TRUE(term.ttymode(mode));
+    EXPECT_EQ(mode.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), tcflag_t(ICANON | ECHO | ISIG | IEXTEN));
+    EXPECT_EQ(mode.c_iflag & (ICRNL | IXON), tcflag_t(ICRNL | IXON));
+    if (!mouseoff) return;
+    const std::string& out = term.output();
+    const std::size_t on = out.rfind("\x1b[?1000h");
+    ASSERT_NE(on, std::string::npos);
+    for (const char* off : {"\x1b[?1000l", "\x1b[?1002l", "\x1b[?1006l", "\x1b[?25h"})
+      EXPECT_NE(out.find(off, on), std::string::npos) << "missing " << off + 1;
+  }
+
+  void expectdataalone() {
+    EXPECT_EQ(readfile(folder / "project.dat"), datafile);
+    EXPECT_EQ(readfile(folder / "project.bak"), backup);
+    EXPECT_FALSE(fs::exists(folder / "project.tmp"));
+  }
+
+  fs::path folder;
+};
+
+// What a save of the same change writes as project.dat: the format the
+// hang-up copy must have.
+std::string savedwithaddedproject() { return "hAdded\n" + datafile; }
+
+TEST_F(Hangup, UnsavedChangesGoToTheCopyAndTheTerminalIsGivenBack) {
+  for (Ending ending : {Ending::terminate, Ending::hangupsignal, Ending::closeterminal}) {
+    SCOPED_TRACE(endingname(ending));
+    fs::remove(folder / "project.sav");
+    TermHarness term;
+    start(term);
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    addproject(term);
+    end(term, ending);
+    EXPECT_EQ(term.waitexit(), 1);
+    EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject());
+    expectdataalone();
+    if (ending != Ending::closeterminal) expectrestored(term, ending == Ending::terminate);
+  }
+}
+
+// The copy has the data file's format: a save of the same change in a
+// second folder writes the same bytes as project.dat.
+TEST_F(Hangup, CopyHoldsWhatASaveWouldWrite) {
+  {
+    TermHarness term;
+    start(term);
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    addproject(term);
+    term.hangup();
+    EXPECT_EQ(term.waitexit(), 1);
+  }
+  const fs::path twin = folder / "twin";
+  fs::create_directory(twin);
+  writefile(twin / "project.dat", datafile);
+  TermHarness term;
+  ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + twin.string()}));
+  ASSERT_TRUE(atmainmenu(term)) << term.screen();
+  addproject(term);
+  term.type("7");
+  EXPECT_EQ(term.waitexit(), 0) << term.screen();
+  EXPECT_EQ(readfile(folder / "project.sav"), readfile(twin / "project.dat"));
+}
+
+// Ended in the middle of a form: what was changed before still counts.
+TEST_F(Hangup, EndInsideAFormKeepsTheEarlierChange) {
+  for (Ending ending : {Ending::terminate, Ending::closeterminal}) {
+    SCOPED_TRACE(endingname(ending));
+    fs::remove(folder / "project.sav");
+    TermHarness term;
+    start(term);
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    addproject(term);
+    term.type("3");
+    ASSERT_TRUE(term.waitcursor(10, 37)) << term.screen();
+    term.type("Half typed");
+    term.waitquiet();
+    end(term, ending);
+    EXPECT_EQ(term.waitexit(), 1);
+    EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject());
+    expectdataalone();
+    if (ending == Ending::terminate) expectrestored(term, true);
+  }
+}
+
+TEST_F(Hangup, NothingChangedWritesNothing) {
+  for (Ending ending : {Ending::terminate, Ending::hangupsignal, Ending::closeterminal}) {
+    SCOPED_TRACE(endingname(ending));
+    TermHarness term;
+    start(term);
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    end(term, ending);
+    EXPECT_EQ(term.waitexit(), 1);
+    EXPECT_FALSE(fs::exists(folder / "project.sav"));
+    expectdataalone();
+    if (ending == Ending::terminate) expectrestored(term, true);
+  }
+}
+
+// After a saved write-and-keep-running, nothing is unsaved any more.
+TEST_F(Hangup, NothingAfterASaveThatWorked) {
+  TermHarness term;
+  start(term);
+  ASSERT_TRUE(atmainmenu(term)) << term.screen();
+  addproject(term);
+  term.type("5");
+  ASSERT_TRUE(term.waitfor("Done.")) << term.screen();
+  term.waitquiet();
+  term.hangup();
+  EXPECT_EQ(term.waitexit(), 1);
+  EXPECT_FALSE(fs::exists(folder / "project.sav"));
+  EXPECT_EQ(readfile(folder / "project.dat"), savedwithaddedproject());
+  EXPECT_EQ(readfile(folder / "project.bak"), datafile);
+}
+
+// The next start names the copy right after the banner and waits for a key;
+// a second hang-up replaces the older copy.
+TEST_F(Hangup, NextStartNamesTheCopyAndALaterHangupReplacesIt) {
+  {
+    TermHarness term;
+    start(term);
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    addproject(term);
+    term.hangup();
+    ASSERT_EQ(term.waitexit(), 1);
+  }
+  const std::string copy = (folder / "project.sav").string();
+  TermHarness term;
+  start(term);
+  ASSERT_TRUE(term.waitfor("Press any key to continue.")) << term.screen();
+  term.waitquiet();
+  EXPECT_EQ(term.row(1).substr(0, 22), "DUEBOOK, Version 2.21.");
+  EXPECT_EQ(term.output().find("DUEBOOK, Version 2.21.\r\n*** WARNING *** Changes that were not saved are kept in " +
+                               copy + "\r\nPress any key to continue."),
+            0u)
+      << term.output().substr(0, 200);
+  EXPECT_FALSE(atmainmenu(term, 500)) << "the warning waits for a key";
+  term.type(" ");
+  ASSERT_TRUE(atmainmenu(term)) << term.screen();
+  EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject()) << "the warning keeps the copy";
+
+  addproject(term, "Newer");
+  term.signal(SIGTERM);
+  EXPECT_EQ(term.waitexit(), 1);
+  EXPECT_EQ(readfile(folder / "project.sav"), "hNewer\n" + datafile);
+  expectdataalone();
+}
+
+}  // namespace
