@@ -2,7 +2,8 @@
 // on /dev/null and no controlling terminal, and prints the median wall time
 // in milliseconds and the largest peak resident memory in kilobytes.
 //
-// usage: proctime RUNS command [arguments...]
+// usage: proctime RUNS [-e NAME=VALUE]... command [arguments...]
+// (-e sets a variable in the command's environment only)
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -20,6 +22,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   int runs = std::max(1, std::atoi(argv[1]));
+  int first = 2;
+  std::vector<char*> settings;
+  while (first + 1 < argc && std::string_view(argv[first]) == "-e") {
+    settings.push_back(argv[first + 1]);
+    first += 2;
+  }
+  if (first >= argc) {
+    std::fprintf(stderr, "%s: no command\n", argv[0]);
+    return 2;
+  }
   std::vector<double> times;
   long peak = 0;
   for (int i = 0; i < runs; ++i) {
@@ -31,7 +43,8 @@ int main(int argc, char** argv) {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      execvp(argv[2], argv + 2);
+      for (char* setting : settings) putenv(setting);
+      execvp(argv[first], argv + first);
       _exit(127);
     }
     int status = 0;
@@ -39,7 +52,7 @@ int main(int argc, char** argv) {
     wait4(child, &status, 0, &usage);
     auto end = std::chrono::steady_clock::now();
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-      std::fprintf(stderr, "%s: cannot run %s\n", argv[0], argv[2]);
+      std::fprintf(stderr, "%s: cannot run %s\n", argv[0], argv[first]);
       return 1;
     }
     times.push_back(std::chrono::duration<double, std::milli>(end - begin).count());

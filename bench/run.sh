@@ -14,6 +14,10 @@ data="$build/bench-data"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDUEBOOK_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target duebook gendata proctime bench_planner >/dev/null
 mkdir -p "$data"
+# The clock is fixed by preloading libfaketime directly (the faketime
+# wrapper would add a process of its own to every run).
+libfaketime="$(find /usr/lib -name libfaketime.so.1 2>/dev/null | head -n 1)"
+[ -n "$libfaketime" ] || { echo "libfaketime.so.1 not found: install faketime" >&2; exit 1; }
 n=1000
 while [ "$n" -le "$max" ]; do
   [ -f "$data/project-$n.dat" ] || "$build/bench/gendata" "$n" >"$data/project-$n.dat"
@@ -25,14 +29,15 @@ BENCH_DATA="$data" BENCH_MAX="$max" "$build/bench/bench_planner" \
   --benchmark_counters_tabular=true ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"}
 
 echo
-echo "== whole process, median of $runs runs (ms, peak KB)"
+echo "== whole process, median of $runs runs (ms, peak KB): duebook -f with the clock at 2026-12-22"
 printf '%10s %22s %22s %8s %16s %16s\n' N "duebook -f" "awk report" ratio "save (ms)" "cp+sync (ms)"
 n=1000
 while [ "$n" -le "$max" ]; do
   folder="$build/bench-run-$n"
   mkdir -p "$folder"
   cp "$data/project-$n.dat" "$folder/project.dat"
-  set -- $(ORG_DATA="$folder" "$build/bench/proctime" "$runs" faketime "2026-12-22 12:00:00" "$build/duebook" -f)
+  set -- $(ORG_DATA="$folder" "$build/bench/proctime" "$runs" -e "LD_PRELOAD=$libfaketime" \
+           -e "FAKETIME=@2026-12-22 12:00:00" "$build/duebook" -f)
   ours="$1"; ourkb="$2"
   set -- $("$build/bench/proctime" "$runs" awk -v today=26/12/22 -f "$top/bench/duereport.awk" "$folder/project.dat")
   theirs="$1"; theirkb="$2"

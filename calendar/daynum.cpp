@@ -118,19 +118,26 @@ int16_t weekday(DayNumber n, char* name) {
   return static_cast<int16_t>(r);
 }
 
-int16_t daysuntil(const char* date, const char* reference) {
-  int yy, mm, dd, ry, rm, rd;
-  // Not a date: no caller passes one, and no distance is the safest answer.
-  if (!scandate(date, yy, mm, dd) || !scandate(reference, ry, rm, rd)) return 0;
-  const auto number = [](int y, int m, int d) {
-    return daynumber(static_cast<int16_t>(d), static_cast<int16_t>(m),
-                     static_cast<int16_t>(fullyear(y)));
-  };
-  const int32_t diff = number(yy, mm, dd) - number(ry, rm, rd);
+bool textdaynumber(const char* text, DayNumber& n) {
+  int yy, mm, dd;
+  if (!scandate(text, yy, mm, dd)) return false;
+  n = daynumber(static_cast<int16_t>(dd), static_cast<int16_t>(mm), static_cast<int16_t>(fullyear(yy)));
+  return true;
+}
+
+int16_t daysbetween(DayNumber date, DayNumber reference) {
+  const int32_t diff = date - reference;
   // A distance beyond 16 bits keeps its sign rather than wrapping around.
   if (diff > INT16_MAX) return INT16_MAX;
   if (diff < INT16_MIN) return INT16_MIN;
   return static_cast<int16_t>(diff);
+}
+
+int16_t daysuntil(const char* date, const char* reference) {
+  DayNumber n1, n2;
+  // Not a date: no caller passes one, and no distance is the safest answer.
+  if (!textdaynumber(date, n1) || !textdaynumber(reference, n2)) return 0;
+  return daysbetween(n1, n2);
 }
 
 int datecompare(const char* a, const char* b) {

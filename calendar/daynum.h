@@ -18,6 +18,11 @@ void fromdaynumber(DayNumber n, int16_t& day, int16_t& month, int16_t& year);
 int16_t weekday(DayNumber n, char* name);
 // Days from reference to date; both begin with yy/mm/dd.
 int16_t daysuntil(const char* date, const char* reference);
+// The two steps of daysuntil, for callers that count many dates from one
+// reference: the day number of a text that begins with yy/mm/dd (false when
+// it does not), and the distance between two day numbers in 16 bits.
+bool textdaynumber(const char* text, DayNumber& n);
+int16_t daysbetween(DayNumber date, DayNumber reference);
 
 // The full year of a two-digit year through the century window.
 int fullyear(int yy);

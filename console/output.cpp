@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "console/codepage.h"
@@ -20,17 +22,31 @@ bool stdoutisterminal() {
 
 }  // namespace
 
+// Runs of ASCII go out as they are; only bytes 128-255 are translated, so
+// a long report costs no copy.
 void conwrite(std::string_view bytes) {
-  std::string utf8;
-  utf8.reserve(bytes.size() + 8);
-  for (unsigned char c : bytes) {
-    if (c < 128)
-      utf8 += char(c);
-    else
-      utf8 += cp437utf8(c);
+  const bool model = screenmodelactive();
+  const auto emit = [model](std::string_view part) {
+    std::fwrite(part.data(), 1, part.size(), stdout);
+    if (model) screenmodelfeed(part);
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Eight bytes at a time while none of them has its high bit set.
+    while (i + 8 <= bytes.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= bytes.size()) break;
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 128) continue;
+    if (i > start) emit(bytes.substr(start, i - start));
+    emit(cp437utf8(c));
+    start = i + 1;
   }
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  if (screenmodelactive()) screenmodelfeed(utf8);
+  if (start < bytes.size()) emit(bytes.substr(start));
   if (stdoutisterminal()) std::fflush(stdout);
 }
 

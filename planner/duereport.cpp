@@ -58,6 +58,21 @@ bool writeending(ReportWriter& out, int days) {
   return true;
 }
 
+// Days from the day of start-up, counted as daysuntil counts them, with the
+// reference read once for the whole report.
+class DayCounter {
+ public:
+  DayCounter() : valid_(textdaynumber(startstamp, today_)) {}
+  int16_t daysto(const char* date) const {
+    DayNumber n;
+    return valid_ && textdaynumber(date, n) ? daysbetween(n, today_) : 0;
+  }
+
+ private:
+  DayNumber today_ = 0;
+  bool valid_;
+};
+
 void startline(ReportWriter& out, const Task* task, const char* kind) {
   out.add("   Task:  ");
   out.addfield(task->description, sizeof task->description);
@@ -68,6 +83,7 @@ void startline(ReportWriter& out, const Task* task, const char* kind) {
 
 int duereport() {
   ReportWriter out;
+  const DayCounter counter;
   int attention = 0;
   for (const Project* project = projectlist; project != nullptr; project = project->next) {
     out.add("\nProject:  ");
@@ -78,14 +94,14 @@ int duereport() {
       if (isset(task->ended)) continue;
       if (!isset(task->started) && isset(task->schedstart)) {
         startline(out, task, " start is ");
-        if (writeending(out, daysuntil(task->schedstart, startstamp))) attention = 1;
+        if (writeending(out, counter.daysto(task->schedstart))) attention = 1;
         pending = true;
         out.endline();
       }
       const char* due = isset(task->curdue) ? task->curdue : isset(task->origdue) ? task->origdue : nullptr;
       if (due != nullptr) {
         startline(out, task, " end   is ");
-        if (writeending(out, daysuntil(due, startstamp))) attention = 1;
+        if (writeending(out, counter.daysto(due))) attention = 1;
         pending = true;
         out.endline();
       }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -69,21 +70,27 @@ class RecordReader {
   bool next(char (&record)[maxread + 1], std::size_t& length) {
     fill();
     if (pos_ == end_) return false;
-    length = 0;
-    while (pos_ < end_ && length < maxread) {
-      const char c = buffer_[pos_];
-      if (c == '\n') {
-        ++pos_;
-        break;
-      }
-      if (c == '\r' && pos_ + 1 < end_ && buffer_[pos_ + 1] == '\n') {
-        pos_ += 2;
-        break;
-      }
-      record[length++] = c;
-      ++pos_;
+    const char* start = buffer_.data() + pos_;
+    const std::size_t available = end_ - pos_;
+    // A line end within reach: at most maxread characters before an LF, or
+    // maxread - 1 before a CR LF.
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(available, maxread + 1)));
+    std::size_t take, consumed;
+    if (lf != nullptr && lf > start && lf[-1] == '\r') {
+      take = std::size_t(lf - start) - 1;
+      consumed = take + 2;
+    } else if (lf != nullptr && std::size_t(lf - start) < maxread) {
+      take = std::size_t(lf - start);
+      consumed = take + 1;
+    } else {
+      // No line end within maxread characters: the first maxread form a
+      // record of their own and the rest is read next.
+      take = consumed = std::min(available, maxread);
     }
-    record[length] = '\0';
+    std::memcpy(record, start, take);
+    record[take] = '\0';
+    length = take;
+    pos_ += consumed;
     return true;
   }
 

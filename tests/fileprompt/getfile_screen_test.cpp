@@ -166,7 +166,8 @@ TEST_F(GetfileScreen, LongListingPausesEachScreenful) {
 TEST_F(GetfileScreen, ExistingFileAsksBeforeOverwriting) {
   start("o", "prn");
   term.type("a.dat\r");
-  ASSERT_TRUE(term.waitrow(20, "File already exsists.  Do you want to overwrite it?")) << term.screen();
+  // The question, then its answer field at column 62.
+  ASSERT_TRUE(term.waitrow(20, "overwrite it? N")) << term.screen();
   EXPECT_EQ(at(20, 10, 51), "File already exsists.  Do you want to overwrite it?");
   EXPECT_EQ(term.cell(20, 62), U'N');
   term.type("n");
