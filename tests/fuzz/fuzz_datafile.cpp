@@ -2,12 +2,13 @@
 // lists must be well linked with every text ended inside its field; the
 // saved file must hold only well-formed records, load again without a
 // skipped record, and reach a fixed point: saving what it loads gives the
-// same bytes (after at most the one step that drops a CR ending a text,
-// which reads back as part of a CR LF line end).
+// same bytes, once the CRs that end a text are gone (such a CR reads back as
+// part of a CR LF line end, so each save drops one).
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "calendar/daynum.h"
+#include "console/keys.h"
 #include "console/terminal.h"
 #include "store/datafile.h"
 #include "store/fileops.h"
@@ -120,12 +122,19 @@ std::string saveall() {
 
 int nosync(int) { return 0; }
 
+void removefolder() {
+  for (const char* name : {"/project.dat", "/project.bak", "/project.tmp", "/project.bak.old"})
+    unlink((folder + name).c_str());
+  rmdir(folder.c_str());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/duebook-fuzz-XXXXXX";
   check(mkdtemp(pattern) != nullptr, "no scratch folder");
   folder = pattern;
+  std::atexit(removefolder);
   setenv("ORG_DATA", folder.c_str(), 1);
   int keys[2];
   check(pipe2(keys, O_CLOEXEC) == 0, "no pipe");
@@ -137,6 +146,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   dup2(null, STDOUT_FILENO);
   close(null);
   fileops.fsync = nosync;
+  // The first key wait installs the console's handlers of fatal signals,
+  // which would keep the fuzzer from installing its own. Taking one key now
+  // and putting the defaults back lets the fuzzer report a finding and keep
+  // its input.
+  [[maybe_unused]] ssize_t n = ::write(keywrite, " ", 1);
+  getkey();
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
   return 0;
 }
 
@@ -151,14 +167,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   load();
   check(changed == 0, "a saved file has a skipped record");
   checklists();
-  const std::string second = saveall();
-  if (first.find("\r\n") == std::string::npos) {
-    check(second == first, "the save of a saved file differs");
-  } else {
+  // Each save drops one CR that ends a text; then the bytes stay as they are.
+  std::string current = first;
+  while (current.find("\r\n") != std::string::npos) {
+    const std::string next = saveall();
+    check(next.size() < current.size(), "a saved file ending a text in CR saves unchanged");
+    current = next;
     load();
     check(changed == 0, "a saved file has a skipped record");
-    check(saveall() == second, "no fixed point after two saves");
   }
+  check(saveall() == current, "the save of a saved file differs");
 
   clearprojects();
   unlink(dat.c_str());
