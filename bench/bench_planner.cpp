@@ -38,25 +38,37 @@ std::string datafolder(long n) {
   return folder;
 }
 
-// Runs body with standard output going to the file at path.
+// Standard output sent to a file for the time of a call. The file is opened
+// once and rewound for each call, so that its opening is not measured.
+class OutputFile {
+ public:
+  explicit OutputFile(const char* path) : fd_(open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644)) {}
+  ~OutputFile() { close(fd_); }
+  template <typename Body>
+  void run(Body body) {
+    conflush();
+    lseek(fd_, 0, SEEK_SET);
+    int saved = dup(1);
+    dup2(fd_, 1);
+    body();
+    conflush();
+    dup2(saved, 1);
+    close(saved);
+  }
+
+ private:
+  int fd_;
+};
+
 template <typename Body>
 void tofile(const char* path, Body body) {
-  conflush();
-  int saved = dup(1);
-  int file = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(file, 1);
-  close(file);
-  body();
-  conflush();
-  dup2(saved, 1);
-  close(saved);
+  OutputFile(path).run(body);
 }
 
-void loadonce(long n) {
+void loadonce() {
   clearprojects();
   changed = 0;
   tofile("/dev/null", [] { loaddata(); });
-  (void)n;
 }
 
 void pertask(benchmark::State& state, long n) {
@@ -69,11 +81,16 @@ void BM_load(benchmark::State& state) {
   long n = state.range(0);
   datafolder(n);
   size_t before = 0, after = 0;
+  OutputFile out("/dev/null");
   for (auto _ : state) {
+    state.PauseTiming();
     clearprojects();
     before = mallinfo2().uordblks;
-    tofile("/dev/null", [] { loaddata(); });
+    state.ResumeTiming();
+    out.run([] { loaddata(); });
+    state.PauseTiming();
     after = mallinfo2().uordblks;
+    state.ResumeTiming();
   }
   pertask(state, n);
   state.counters["bytes_per_task"] = double(after - before) / double(n);
@@ -82,10 +99,11 @@ void BM_load(benchmark::State& state) {
 void BM_save(benchmark::State& state) {
   long n = state.range(0);
   datafolder(n);
-  loadonce(n);
+  loadonce();
+  OutputFile out("/dev/null");
   for (auto _ : state) {
     changed = 1;
-    tofile("/dev/null", [] { savedata(); });
+    out.run([] { savedata(); });
   }
   pertask(state, n);
 }
@@ -93,16 +111,17 @@ void BM_save(benchmark::State& state) {
 void BM_duereport(benchmark::State& state) {
   long n = state.range(0);
   std::string report = datafolder(n) + "/report.txt";
-  loadonce(n);
+  loadonce();
   std::snprintf(startstamp, sizeof startstamp, "%s 12:00:00", today);
-  for (auto _ : state) tofile(report.c_str(), [] { benchmark::DoNotOptimize(duereport()); });
+  OutputFile out(report.c_str());
+  for (auto _ : state) out.run([] { benchmark::DoNotOptimize(duereport()); });
   pertask(state, n);
 }
 
 void BM_counts(benchmark::State& state) {
   long n = state.range(0);
   datafolder(n);
-  loadonce(n);
+  loadonce();
   for (auto _ : state) {
     long due = 0;
     for (const Project* p = projectlist; p; p = p->next) due += countproject(p, today).due;
@@ -114,7 +133,7 @@ void BM_counts(benchmark::State& state) {
 void BM_overdue(benchmark::State& state) {
   long n = state.range(0);
   datafolder(n);
-  loadonce(n);
+  loadonce();
   for (auto _ : state) {
     long shown = 0;
     for (const Project* p = projectlist; p; p = p->next)

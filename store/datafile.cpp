@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -64,13 +65,15 @@ constexpr std::size_t readblock = 1 << 20;
 // old system, so a file with CR LF reads exactly as the same file with LF.
 class RecordReader {
  public:
-  explicit RecordReader(int fd) : fd_(fd), buffer_(readblock + 2 * maxread) {}
+  // The buffer is not cleared first: only what read() filled is looked at.
+  explicit RecordReader(int fd)
+      : fd_(fd), size_(readblock + 2 * maxread), buffer_(std::make_unique_for_overwrite<char[]>(size_)) {}
 
   // False at the end of the file (or when reading fails).
   bool next(char (&record)[maxread + 1], std::size_t& length) {
     fill();
     if (pos_ == end_) return false;
-    const char* start = buffer_.data() + pos_;
+    const char* start = buffer_.get() + pos_;
     const std::size_t available = end_ - pos_;
     // A line end within reach: at most maxread characters before an LF, or
     // maxread - 1 before a CR LF.
@@ -100,11 +103,11 @@ class RecordReader {
   // Keeps at least one whole record (and a CR LF after it) in the buffer.
   void fill() {
     if (end_ - pos_ > maxread + 1 || eof_) return;
-    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
     end_ -= pos_;
     pos_ = 0;
     while (!eof_ && end_ <= maxread + 1) {
-      const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+      const ssize_t got = ::read(fd_, buffer_.get() + end_, size_ - end_);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) failed_ = true;
       if (got <= 0) {
@@ -116,7 +119,8 @@ class RecordReader {
   }
 
   int fd_;
-  std::vector<char> buffer_;
+  std::size_t size_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
