@@ -2,8 +2,7 @@
 // lists must be well linked with every text ended inside its field; the
 // saved file must hold only well-formed records, load again without a
 // skipped record, and reach a fixed point: saving what it loads gives the
-// same bytes, once the CRs that end a text are gone (such a CR reads back as
-// part of a CR LF line end, so each save drops one).
+// same bytes.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -167,16 +166,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   load();
   check(changed == 0, "a saved file has a skipped record");
   checklists();
-  // Each save drops one CR that ends a text; then the bytes stay as they are.
+  // The saves reach a fixed point. Two rules of the writer take more than
+  // one save to settle: a CR that ends a text reads back as part of a CR LF
+  // line end, so each save drops one; a text of blanks only is not written,
+  // and reads back as an empty text, which the next save writes as the lone
+  // letter. A text has at most 59 characters, so 61 saves settle any file.
   std::string current = first;
-  while (current.find("\r\n") != std::string::npos) {
+  for (int saves = 0;; ++saves) {
+    check(saves < 61, "the saves reach no fixed point");
     const std::string next = saveall();
-    check(next.size() < current.size(), "a saved file ending a text in CR saves unchanged");
+    checkclean(next);
+    if (next == current) break;
     current = next;
     load();
     check(changed == 0, "a saved file has a skipped record");
   }
-  check(saveall() == current, "the save of a saved file differs");
 
   clearprojects();
   unlink(dat.c_str());
