@@ -1,32 +1,68 @@
-// Any bytes, split at any point, through the key decoder: no crash, every
-// event well formed, and nothing left waiting after a flush.
+// Any bytes through the key decoder, pushed whole and cut in two at any
+// point: no crash, every event well formed, nothing left waiting after a
+// flush, and the same events either way, since a terminal's bytes may come
+// in any number of reads.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "console/keydecoder.h"
+
+namespace {
+
+// A sequence whose parameters run longer than this is given up as garbage
+// when it ends a read, so splitting it may give other events.
+constexpr std::size_t longestparameters = 30;
+
+bool haslongparameters(std::string_view bytes) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
+    std::size_t run = 0;
+    for (std::size_t i = at + 2; i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F; ++i) ++run;
+    if (run >= longestparameters) return true;
+  }
+  return false;
+}
+
+bool same(const KeyEvent& a, const KeyEvent& b) {
+  return a.kind == b.kind && a.code == b.code && a.row == b.row && a.column == b.column;
+}
+
+void drain(KeyDecoder& decoder, bool flush, std::size_t limit, std::vector<KeyEvent>& events) {
+  for (;;) {
+    KeyEvent e = decoder.next(flush);
+    if (e.kind == KeyEvent::NONE) return;
+    if (events.size() >= limit) std::abort();  // more events than bytes
+    if (e.kind == KeyEvent::KEY && (e.code == 0 || (e.code > 255 && (e.code & 0xFF) != 0))) std::abort();
+    events.push_back(e);
+  }
+}
+
+std::vector<KeyEvent> decodeinparts(std::string_view bytes, std::size_t cut) {
+  KeyDecoder decoder;
+  std::vector<KeyEvent> events;
+  decoder.push(bytes.substr(0, cut));
+  drain(decoder, false, bytes.size(), events);
+  decoder.push(bytes.substr(cut));
+  drain(decoder, false, bytes.size(), events);
+  drain(decoder, true, bytes.size(), events);
+  if (decoder.pending()) std::abort();
+  return events;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   // The first byte chooses where the input is cut in two pushes.
-  size_t cut = size > 1 ? data[0] % size : 0;
   std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (cut > bytes.size()) cut = bytes.size();
-  KeyDecoder decoder;
-  auto drain = [&](bool flush) {
-    for (size_t guard = 0;; ++guard) {
-      if (guard > bytes.size() + 1) std::abort();  // more events than bytes
-      KeyEvent e = decoder.next(flush);
-      if (e.kind == KeyEvent::NONE) return;
-      if (e.kind == KeyEvent::KEY && e.code > 255 && (e.code & 0xFF) != 0) std::abort();
-    }
-  };
-  decoder.push(bytes.substr(0, cut));
-  drain(false);
-  decoder.push(bytes.substr(cut));
-  drain(false);
-  drain(true);
-  if (decoder.pending()) std::abort();
+  const std::size_t cut = bytes.empty() ? 0 : data[0] % (bytes.size() + 1);
+  const std::vector<KeyEvent> whole = decodeinparts(bytes, bytes.size());
+  const std::vector<KeyEvent> split = decodeinparts(bytes, cut);
+  if (haslongparameters(bytes)) return 0;
+  if (whole.size() != split.size()) std::abort();
+  for (std::size_t i = 0; i < whole.size(); ++i)
+    if (!same(whole[i], split[i])) std::abort();
   return 0;
 }
