@@ -112,9 +112,23 @@ void checkclean(const std::string& file) {
   }
 }
 
+// What the save wrote to the screen, kept for the report of a failed save.
+std::string screenofsave() {
+  std::fflush(stdout);
+  std::string text(4096, '\0');
+  const ssize_t got = pread(STDOUT_FILENO, text.data(), text.size(), 0);
+  text.resize(got > 0 ? std::size_t(got) : 0);
+  return text;
+}
+
 std::string saveall() {
   changed = 1;
-  check(savedata() == 1, "the save failed");
+  std::fflush(stdout);
+  check(ftruncate(STDOUT_FILENO, 0) == 0 && lseek(STDOUT_FILENO, 0, SEEK_SET) == 0, "screen file");
+  if (savedata() != 1) {
+    std::fprintf(stderr, "data file: the save said: %s\n", screenofsave().c_str());
+    check(false, "the save failed");
+  }
   check(changed == 0, "changed after a save");
   return readfile(datpath);
 }
@@ -122,7 +136,7 @@ std::string saveall() {
 int nosync(int) { return 0; }
 
 void removefolder() {
-  for (const char* name : {"/project.dat", "/project.bak", "/project.tmp", "/project.bak.old"})
+  for (const char* name : {"/project.dat", "/project.bak", "/project.tmp", "/project.bak.old", "/screen"})
     unlink((folder + name).c_str());
   rmdir(folder.c_str());
 }
@@ -140,10 +154,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fcntl(keys[1], F_SETFL, O_NONBLOCK);
   setkeyinput(keys[0]);
   keywrite = keys[1];
-  // The screens go nowhere; syncing a scratch file proves nothing here.
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, STDOUT_FILENO);
-  close(null);
+  // The screens go to a scratch file, emptied before each save, so that a
+  // failed save can say what it showed; syncing a scratch file proves
+  // nothing here.
+  const int screen = open((folder + "/screen").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  check(screen >= 0, "no screen file");
+  dup2(screen, STDOUT_FILENO);
+  close(screen);
   fileops.fsync = nosync;
   // The first key wait installs the console's handlers of fatal signals,
   // which would keep the fuzzer from installing its own. Taking one key now
