@@ -49,3 +49,7 @@ void formatnumber(int16_t value) {
   std::memset(numbertext, ' ', 6);
   std::memcpy(numbertext + 6 - length, digits, size_t(length) + 1);
 }
+
+void showtexts(std::span<const ScreenText> texts) {
+  for (const ScreenText& text : texts) showat(text.row, text.column, text.text);
+}

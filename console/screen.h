@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 // The shared six-character number text (and its terminator): formatnumber
@@ -21,3 +22,13 @@ void showat(int16_t row, int16_t column, std::string_view text);
 void shownumat(int16_t row, int16_t column, int16_t value);
 void showflagat(int16_t row, int16_t column, int16_t flag);
 void formatnumber(int16_t value);
+
+// A text at its place: screens keep their fixed texts as tables of these.
+struct ScreenText {
+  int16_t row;
+  int16_t column;
+  const char* text;
+};
+
+// Writes every text of the table with showat, in table order.
+void showtexts(std::span<const ScreenText> texts);

@@ -45,13 +45,7 @@ constexpr Direction directions[] = {
     {'?', "input/output"},
 };
 
-struct Label {
-  int16_t row;
-  int16_t column;
-  const char* text;
-};
-
-constexpr Label promptlabels[] = {
+constexpr ScreenText promptlabels[] = {
     {3, 32, "Program:"},
     {5, 35, "File:"},
     {7, 22, "Current directory:"},
@@ -196,7 +190,7 @@ bool checkentry(char direction, const char* entry, std::string& message) {
 void drawprompt(const char* program, const char* filetype, const char* directiontext,
                 const std::string& directory, char* entry, std::string& message) {
   newscreen();
-  for (const Label& label : promptlabels) showat(label.row, label.column, label.text);
+  showtexts(promptlabels);
   showat(3, 42, program);
   showat(5, 42, filetype);
   showat(7, 42, shortdirectory(directory));

@@ -19,12 +19,6 @@
 
 namespace {
 
-struct ScreenText {
-  int16_t row;
-  int16_t column;
-  const char* text;
-};
-
 const ScreenText listmenutexts[] = {
     {6, 26, "DUEBOOK PROGRAM"},
     {8, 22, "List Unfinished tasks"},
@@ -68,7 +62,7 @@ bool taskisdue(const Task* task, const char* limit) {
 
 void listmenu() {
   newscreen();
-  for (const ScreenText& text : listmenutexts) showat(text.row, text.column, text.text);
+  showtexts(listmenutexts);
   char choice = 0;
   getchoice(18, 58, &choice, listmenukeys);
   switch (downcase(choice)) {

@@ -2,7 +2,6 @@
 #include "planner/mainmenu.h"
 
 #include <cstdlib>
-#include <iterator>
 
 #include "console/choice.h"
 #include "console/forms.h"
@@ -16,12 +15,6 @@
 #include "store/records.h"
 
 namespace {
-
-struct ScreenText {
-  int16_t row;
-  int16_t column;
-  const char* text;
-};
 
 const ScreenText mainmenutexts[] = {
     {6, 26, "DUEBOOK PROGRAM"},
@@ -48,10 +41,6 @@ const ScreenText quittexts[] = {
     {12, 18, "Are you sure you want to quit?"},
 };
 
-void showtexts(const ScreenText* begin, const ScreenText* end) {
-  for (const ScreenText* text = begin; text != end; ++text) showat(text->row, text->column, text->text);
-}
-
 void waitaftersave() {
   conwrite("\n\nPress any key to continue\n");
   waitkey();
@@ -62,7 +51,7 @@ void waitaftersave() {
 void mainmenu() {
   for (;;) {
     newscreen();
-    showtexts(std::begin(mainmenutexts), std::end(mainmenutexts));
+    showtexts(mainmenutexts);
     char choice = 0;
     getchoice(20, 58, &choice, mainmenukeys);
     switch (downcase(choice)) {
@@ -96,7 +85,7 @@ void quitabandon() {
     std::exit(1);
   }
   newscreen();
-  showtexts(std::begin(quittexts), std::end(quittexts));
+  showtexts(quittexts);
   int16_t answer = 0;
   flagfield(12, 55, &answer);
   editfields();

@@ -18,12 +18,6 @@
 
 namespace {
 
-struct ScreenText {
-  int16_t row;
-  int16_t column;
-  const char* text;
-};
-
 const ScreenText projectmenutexts[] = {
     {6, 26, "DUEBOOK PROGRAM"},
     {8, 25, "Process a Project"},
@@ -71,7 +65,7 @@ void browse(Project* project, const char* titlestart, bool openonly, const char*
 
 void showmenu(const std::string& heading) {
   newscreen();
-  for (const ScreenText& text : projectmenutexts) showat(text.row, text.column, text.text);
+  showtexts(projectmenutexts);
   const int column = 40 - int(heading.size()) / 2;
   showat(9, int16_t(column < 1 ? 1 : column), heading);
 }

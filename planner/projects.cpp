@@ -12,12 +12,6 @@
 
 namespace {
 
-struct ScreenText {
-  int16_t row;
-  int16_t column;
-  const char* text;
-};
-
 const ScreenText selecttexts[] = {
     {1, 26, "DUEBOOK PROGRAM"},
     {3, 25, "Select a Project"},
@@ -53,7 +47,7 @@ void showprojectline(int16_t row, int number, const Project* project, const char
 // projects on it.
 int showpage(const Project* first, Project* (&shown)[pagesize], const char* today) {
   newscreen();
-  for (const ScreenText& text : selecttexts) showat(text.row, text.column, text.text);
+  showtexts(selecttexts);
   int count = 0;
   for (const Project* project = first; project != nullptr && count < pagesize; project = project->next) {
     shown[count] = const_cast<Project*>(project);
@@ -131,7 +125,7 @@ void newproject() {
   project->name[newnamewidth] = '\0';
 
   newscreen();
-  for (const ScreenText& text : newprojecttexts) showat(text.row, text.column, text.text);
+  showtexts(newprojecttexts);
   textfield(10, 37, project->name);
   if (editfields() == 0) {
     discardproject(project);
