@@ -85,6 +85,9 @@ void BM_load(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     clearprojects();
+    // Give the freed records back to the system, so that every load starts
+    // with fresh memory as a new process does, whatever the size.
+    malloc_trim(0);
     before = mallinfo2().uordblks;
     state.ResumeTiming();
     out.run([] { loaddata(); });

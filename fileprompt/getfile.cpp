@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,13 +66,8 @@ const char* directiontext(char direction) {
 // The current directory, ending in "/". A directory that has gone away
 // (removed under us) reads as "./", so a name is still taken relative to it.
 std::string currentdirectory() {
-  std::string directory;
-  if (char* path = getcwd(nullptr, 0)) {
-    directory = path;
-    std::free(path);
-  } else {
-    directory = ".";
-  }
+  const std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
+  std::string directory(path ? path.get() : ".");
   addbackslash(directory);
   return directory;
 }
