@@ -20,9 +20,9 @@ std::string decodeall(std::string_view bytes, bool flush = true) {
     if (!result.empty()) result += ' ';
     switch (e.kind) {
       case KeyEvent::KEY: result += std::to_string(e.code); break;
-      case KeyEvent::PRESS: result += "P"; break;
-      case KeyEvent::DRAG: result += "D"; break;
-      case KeyEvent::RELEASE: result += "R"; break;
+      case KeyEvent::PRESS: result += "press"; break;
+      case KeyEvent::DRAG: result += "drag"; break;
+      case KeyEvent::RELEASE: result += "release"; break;
       case KeyEvent::NONE: break;
     }
     if (e.kind != KeyEvent::KEY) result += std::to_string(e.row) + "," + std::to_string(e.column);
@@ -123,14 +123,14 @@ TEST(KeyDecoder, BrokenInputGivesNoKeyAndKeepsWhatFollows) {
 
 TEST(KeyDecoder, MouseReports) {
   const Case cases[] = {
-      {"\x1b[<0;10;5M\x1b[<0;10;5m", "P5,10 R5,10", "SGR click"},
-      {"\x1b[<0;10;5M\x1b[<32;12;6M\x1b[<0;15;7m", "P5,10 D6,12 R7,15", "SGR drag"},
-      {"\x1b[<2;80;25M\x1b[<2;80;25m", "P25,80 R25,80", "right button"},
-      {"\x1b[<16;3;4M", "P4,3", "with Ctrl"},
+      {"\x1b[<0;10;5M\x1b[<0;10;5m", "press5,10 release5,10", "SGR click"},
+      {"\x1b[<0;10;5M\x1b[<32;12;6M\x1b[<0;15;7m", "press5,10 drag6,12 release7,15", "SGR drag"},
+      {"\x1b[<2;80;25M\x1b[<2;80;25m", "press25,80 release25,80", "right button"},
+      {"\x1b[<16;3;4M", "press4,3", "with Ctrl"},
       {"\x1b[<64;5;5M\x1b[<65;5;5M", "", "wheel"},
       {"\x1b[<35;9;9M", "", "motion without a button"},
-      {"\x1b[<0;300;2M", "P2,300", "wide terminal"},
-      {"\x1b[M **\x1b[M#**", "P10,10 R10,10", "X10 press and release"},
+      {"\x1b[<0;300;2M", "press2,300", "wide terminal"},
+      {"\x1b[M **\x1b[M#**", "press10,10 release10,10", "X10 press and release"},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeall(c.bytes), c.codes) << c.what;
 }

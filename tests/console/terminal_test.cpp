@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "tests/harness/termharness.h"
 
@@ -164,24 +163,11 @@ TEST_F(KeyEcho, HangupRunsHookAndEndsWithOne) {
   EXPECT_EQ(readfile(hookfile), "hook ran\n");
 }
 
-long cputicks(pid_t pid) {
-  std::string stat = readfile("/proc/" + std::to_string(pid) + "/stat");
-  // The command name in parentheses may hold blanks: count fields after it.
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
 TEST_F(KeyEcho, IdleWaitUsesNoCpu) {
   expectkey("\x1b", 27);  // also after a lone Esc's short wait
-  long before = cputicks(term.pid());
+  long before = term.cputicks();
   EXPECT_FALSE(term.waitfor("never shown", 2000));
-  long after = cputicks(term.pid());
+  long after = term.cputicks();
   EXPECT_LE(after - before, 3) << "clock ticks used in two idle seconds";
 }
 

@@ -14,6 +14,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
+#include <iterator>
+#include <fstream>
 
 namespace {
 
@@ -284,6 +287,20 @@ void TermHarness::signal(int sig) {
 }
 
 pid_t TermHarness::pid() const { return child; }
+
+long TermHarness::cputicks() const {
+  std::ifstream in("/proc/" + std::to_string(child) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(in)), {});
+  // The command name in parentheses may hold blanks: count fields after it.
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
 
 bool TermHarness::ttymode(struct termios& mode) {
   return master >= 0 && tcgetattr(master, &mode) == 0;

@@ -60,6 +60,8 @@ class TermHarness {
   void hangup();  // closes the master side: the program's terminal goes away
   void signal(int sig);
   pid_t pid() const;
+  // Clock ticks of processor time (user and system) the program has used.
+  long cputicks() const;
 
   // The terminal's current mode (the pseudo-terminal's termios), for tests
   // that check the program restored it. False once the master is closed.

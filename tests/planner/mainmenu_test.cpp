@@ -1,8 +1,5 @@
 // The main menu, the file commands and the program's entry.
 #include <csignal>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
 
 #include "planner/plannertest.h"
@@ -92,26 +89,12 @@ TEST_F(MainMenu, EscWithNothingChangedEndsWithOneAndNoQuestion) {
   EXPECT_EQ(written().find("Are you sure you want to quit?"), std::string::npos);
 }
 
-// User and system clock ticks the process has used so far.
-long cputicks(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string stat((std::istreambuf_iterator<char>(in)), {});
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stol(field);
-    if (i == 15) stime = std::stol(field);
-  }
-  return utime + stime;
-}
-
 TEST_F(MainMenu, IdleAtTheMenuUsesNoCpu) {
   usefixture("three.dat");
   startatmenu();
-  const long before = cputicks(term.pid());
+  const long before = term.cputicks();
   EXPECT_FALSE(term.waitfor("never shown", 2000));
-  EXPECT_LE(cputicks(term.pid()) - before, 3) << "clock ticks used in two idle seconds";
+  EXPECT_LE(term.cputicks() - before, 3) << "clock ticks used in two idle seconds";
   term.type("7");
   EXPECT_EQ(term.waitexit(), 0);
 }
