@@ -160,6 +160,15 @@ struct Loader {
   Project* lastproject = nullptr;
   Task* task = nullptr;
   bool skipped = false;
+  // The current project's tasks in the order of their date records, added
+  // in one go when the project is complete: a file in order costs O(n), a
+  // file whose tasks were put out of order by hand O(n log n).
+  std::vector<Task*> pending;
+
+  void finishproject() {
+    if (project != nullptr) addtasks(project, pending);
+    pending.clear();
+  }
 
   void report(const char* message, std::string_view record) {
     conwrite(message);
@@ -169,6 +178,7 @@ struct Loader {
   }
 
   void header(const char* record, std::size_t length) {
+    finishproject();
     Project* created = newprojectrecord();
     copytext(created->name, sizeof created->name, record + 1, length - 1);
     created->prev = lastproject;
@@ -192,7 +202,7 @@ struct Loader {
     copydate(created->origdue, record + 33);
     created->milestone = flagvalue(record[41]);
     created->critical = flagvalue(record[42]);
-    addtask(project, created);
+    pending.push_back(created);
     task = created;
   }
 
@@ -460,6 +470,7 @@ void load() {
   char record[maxread + 1];
   std::size_t length = 0;
   while (reader.next(record, length)) loader.take(record, length);
+  loader.finishproject();
   if (reader.failed()) {
     // What was read is kept, but the file is not whole: say so.
     conprintf("*** ERROR *** Unable to read %s\n", datpath.c_str());

@@ -2,9 +2,11 @@
 // date order of each project's tasks.
 #include "store/records.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "calendar/daynum.h"
 #include "console/forms.h"
@@ -130,6 +132,22 @@ void addtask(Project* project, Task* task) {
     task->next->prev = task;
   else
     project->lasttask = task;
+}
+
+// Adding tasks one by one puts each behind every task of a key ordering
+// before or equal to its own: the result is the list merged with a stable
+// sort of the new tasks. Sorting them first makes each addtask an append
+// (or a short walk back past greater keys already in the list).
+void addtasks(Project* project, std::span<Task* const> tasks) {
+  for (Task* task : tasks) makesortkey(task);
+  const auto before = [](const Task* a, const Task* b) { return datecompare(a->sortkey, b->sortkey) < 0; };
+  if (std::is_sorted(tasks.begin(), tasks.end(), before)) {
+    for (Task* task : tasks) addtask(project, task);
+    return;
+  }
+  std::vector<Task*> sorted(tasks.begin(), tasks.end());
+  std::stable_sort(sorted.begin(), sorted.end(), before);
+  for (Task* task : sorted) addtask(project, task);
 }
 
 // The task keeps its own links; the caller owns it now.

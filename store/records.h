@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 struct Task {
   Task* next;
@@ -52,5 +53,9 @@ void removeproject(Project* project);
 void clearprojects();
 
 void addtask(Project* project, Task* task);
+// The same as addtask for each of the tasks in turn, in the order given,
+// but sorted first, so that a batch in any order costs O(n log n) and a
+// batch already in order costs O(n).
+void addtasks(Project* project, std::span<Task* const> tasks);
 void unlinktask(Project* project, Task* task);
 [[noreturn]] void nomemory();

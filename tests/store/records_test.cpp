@@ -125,6 +125,35 @@ TEST_F(Records, SearchStartsAtTheLastTask) {
   EXPECT_EQ(project->tasks->next->next, project->lasttask);
 }
 
+// A batch in any order, onto a list that already holds tasks, ends exactly
+// as adding its tasks one by one: equal keys in the order given, after the
+// equal keys already there.
+TEST(AddTasks, BatchEndsAsAddingOneByOne) {
+  const char* const keys[] = {U, "99/12/20", "00/01/05", "89/11/17", "26/12/22", "79/12/31", "80/01/01"};
+  for (unsigned seed : {1u, 2u, 3u}) {
+    Project* onebyone = newprojectrecord();
+    Project* batch = newprojectrecord();
+    std::vector<Task*> tasks;
+    unsigned state = seed;
+    for (int i = 0; i < 300; ++i) {
+      state = state * 1103515245u + 12345u;
+      const char* key = keys[(state >> 16) % 7];
+      const std::string name = "t" + std::to_string(i);
+      if (i < 20) {  // already in both lists before the batch
+        addtask(onebyone, due(key, name.c_str()));
+        addtask(batch, due(key, name.c_str()));
+      } else {
+        addtask(onebyone, due(key, name.c_str()));
+        tasks.push_back(due(key, name.c_str()));
+      }
+    }
+    addtasks(batch, tasks);
+    EXPECT_EQ(order(*batch), order(*onebyone)) << "seed " << seed;
+    discardproject(onebyone);
+    discardproject(batch);
+  }
+}
+
 TEST_F(Records, UnlinkKeepsTheListWhole) {
   Task* a = due("89/01/01", "a");
   Task* b = due("89/02/01", "b");
