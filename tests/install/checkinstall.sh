@@ -38,14 +38,9 @@ $found"
 [ "$(listing "$work/dest")" = "$(listing "$work/dest$configured" | sed "s|^|${configured#/}/|")" ] ||
   fail "files outside $configured"
 
-if ! command -v man >/dev/null 2>&1; then
-  if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends man-db >/dev/null ||
-      fail "man-db could not be installed"
-  else
-    fail "man is missing: install man-db (scripts/deps.sh does)"
-  fi
-fi
+# The test checks and installs nothing: a missing man is the machine's to mend.
+command -v man >/dev/null 2>&1 ||
+  fail "man is missing, so the manual pages cannot be checked: install man-db (scripts/deps.sh does)"
 
 for page in duebook alarmset; do
   file="$work/prefix/share/man/man1/$page.1"

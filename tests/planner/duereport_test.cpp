@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "planner/plannertest.h"
+#include "tests/planner/plannertest.h"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <thread>
 
-#include "planner/plannertest.h"
+#include "tests/planner/plannertest.h"
 
 namespace plannertest {
 namespace {

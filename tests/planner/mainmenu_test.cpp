@@ -2,7 +2,7 @@
 #include <csignal>
 #include <string>
 
-#include "planner/plannertest.h"
+#include "tests/planner/plannertest.h"
 
 namespace plannertest {
 namespace {

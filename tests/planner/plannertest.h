@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "harness/termharness.h"
+#include "tests/harness/termharness.h"
 
 namespace plannertest {
 

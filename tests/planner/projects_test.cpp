@@ -1,7 +1,7 @@
 // Project selection with its pages and counts, deleting and adding projects.
 #include <string>
 
-#include "planner/plannertest.h"
+#include "tests/planner/plannertest.h"
 
 namespace plannertest {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "harness/termharness.h"
-#include "store/storetest.h"
+#include "tests/harness/termharness.h"
+#include "tests/store/storetest.h"
 
 namespace {
 

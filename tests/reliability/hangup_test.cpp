@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "harness/termharness.h"
+#include "tests/harness/termharness.h"
 
 namespace {
 

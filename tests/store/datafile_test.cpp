@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "storetest.h"
+#include "tests/store/storetest.h"
 
 namespace {
 

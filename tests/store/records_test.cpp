@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "calendar/daynum.h"
-#include "storetest.h"
+#include "tests/store/storetest.h"
 
 namespace {
 

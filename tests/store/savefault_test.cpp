@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "store/fileops.h"
-#include "storetest.h"
+#include "tests/store/storetest.h"
 
 namespace {
 
