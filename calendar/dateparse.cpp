@@ -21,9 +21,6 @@ constexpr int firstyear = 1980;
 constexpr int lastyear = 2079;
 constexpr char nodatetext[] = "????????";
 
-// Where readnumber, readmonth and skipblanks are reading in the entry.
-const char* scanpos = nullptr;
-
 struct Keyword {
   const char* word;
   std::size_t length;  // characters compared
@@ -80,47 +77,59 @@ struct Reference {
   int wday;
 };
 
-// One call of the parser: the field it rewrites and what it is checked against.
+// Where the reading of an entry has got to; readnumber, readmonth and
+// skipblanks move it forward.
+struct Scan {
+  const char* pos;  // the next character to read
+};
+
+// One call of the parser: the field it rewrites, what it is checked against
+// and how far it has been read.
 struct Parse {
   char* entry;
   std::size_t length;  // the entry's length as typed
   char mode;
   Reference ref;
+  Scan scan;
 };
 
-// Signed decimal number at scanpos, 16 bits; 0 when no digit follows.
-int16_t readnumber() {
+constexpr int16_t NOMONTH = 13;
+
+// Signed decimal number at the scan position, 16 bits; 0 when no digit
+// follows. A sign without digits is consumed.
+int16_t readnumber(Scan& s) {
   bool negative = false;
-  if (*scanpos == '+') {
-    ++scanpos;
-  } else if (*scanpos == '-') {
-    ++scanpos;
+  if (*s.pos == '+') {
+    ++s.pos;
+  } else if (*s.pos == '-') {
+    ++s.pos;
     negative = true;
   }
   uint16_t value = 0;
-  while (isdigit(*scanpos)) {
-    value = static_cast<uint16_t>(value * 10 + (*scanpos - '0'));
-    ++scanpos;
+  while (isdigit(*s.pos)) {
+    value = static_cast<uint16_t>(value * 10 + (*s.pos - '0'));
+    ++s.pos;
   }
   const auto number = static_cast<int16_t>(value);
   return negative ? static_cast<int16_t>(-number) : number;
 }
 
-// Month 1-12 named at scanpos, 13 for none; the rest of the word is skipped.
-int16_t readmonth() {
-  int16_t month = 13;
+// Month 1-12 named at the scan position, NOMONTH for none; the rest of the
+// word is skipped either way.
+int16_t readmonth(Scan& s) {
+  int16_t month = NOMONTH;
   for (int i = 0; i < 12; ++i) {
-    if (std::strncmp(scanpos, monthwords[i], 3) == 0) {
+    if (std::strncmp(s.pos, monthwords[i], 3) == 0) {
       month = static_cast<int16_t>(i + 1);
       break;
     }
   }
-  while (*scanpos != '\0' && *scanpos != ' ') ++scanpos;
+  while (*s.pos != '\0' && *s.pos != ' ') ++s.pos;
   return month;
 }
 
-void skipblanks() {
-  while (*scanpos == ' ') ++scanpos;
+void skipblanks(Scan& s) {
+  while (*s.pos == ' ') ++s.pos;
 }
 
 // The field now holds text (eight characters); what stood behind it is cleared
@@ -133,7 +142,7 @@ void setfield(Parse& p, const char* text) {
 
 int16_t nodate(Parse& p) {
   setfield(p, nodatetext);
-  return 3;
+  return DATENONE;
 }
 
 // A year as typed: two digits through the century window, or a full year.
@@ -172,7 +181,7 @@ int16_t calendarresult(Parse& p, int year, int month, int day) {
   formatdate(text, year, month, day);
   if (!modeallows(p.mode, datecompare(text, todaytext))) return nodate(p);
   setfield(p, text);
-  return std::memcmp(text, kept, 8) == 0 ? 1 : 2;
+  return std::memcmp(text, kept, 8) == 0 ? DATEASTYPED : DATECONVERTED;
 }
 
 // A date counted in days; the mode is tested against the reference.
@@ -184,7 +193,7 @@ int16_t daynumberresult(Parse& p, DayNumber n) {
   char text[9];
   formatdate(text, year, month, day);
   setfield(p, text);
-  return 2;
+  return DATECONVERTED;
 }
 
 int monthlength(int month, int year) {
@@ -223,13 +232,14 @@ void carry(int& year, int& month, int& day) {
 // Two or three numbers separated by "/", placed by size:
 //   yyyy/mm/dd  dd/mm/yy  mm/dd/yy  mm/dd  dd/mm
 int16_t numericdate(Parse& p, int first) {
-  ++scanpos;
-  const int second = readnumber();
+  Scan& s = p.scan;
+  ++s.pos;
+  const int second = readnumber(s);
   if (second == 0) return nodate(p);
   int third = p.ref.year;
-  if (*scanpos == '/') {
-    ++scanpos;
-    third = readnumber();
+  if (*s.pos == '/') {
+    ++s.pos;
+    third = readnumber(s);
     if (third == 0) return nodate(p);
   }
   int year = 0, month = 0, day = 0;
@@ -271,9 +281,10 @@ int16_t numericdate(Parse& p, int first) {
 //   k monthname [year]
 int16_t countedform(Parse& p, int k) {
   const Reference& r = p.ref;
+  Scan& s = p.scan;
   int year = r.year, month = r.month, day = r.day;
   for (const UnitWord& u : unitwords) {
-    if (!startswith(scanpos, u.keyword)) continue;
+    if (!startswith(s.pos, u.keyword)) continue;
     switch (u.unit) {
       case Unit::week:
         return daynumberresult(p, r.number + 7 * k);
@@ -289,13 +300,13 @@ int16_t countedform(Parse& p, int k) {
     carry(year, month, day);
     return calendarresult(p, year, month, day);
   }
-  const int named = readmonth();
+  const int named = readmonth(s);
   day = k;
-  if (named != 13) {
+  if (named != NOMONTH) {
     month = named;
-    skipblanks();
-    if (*scanpos != '\0') {
-      const int typed = readnumber();
+    skipblanks(s);
+    if (*s.pos != '\0') {
+      const int typed = readnumber(s);
       if (typed == 0 || !typedyear(typed, year)) return nodate(p);
     }
   }
@@ -328,14 +339,15 @@ int16_t keywordform(Parse& p) {
     }
     return daynumberresult(p, n);
   }
-  const int month = readmonth();
-  if (month == 13) return nodate(p);
-  skipblanks();
-  const int day = readnumber();
+  Scan& s = p.scan;
+  const int month = readmonth(s);
+  if (month == NOMONTH) return nodate(p);
+  skipblanks(s);
+  const int day = readnumber(s);
   if (day == 0) return nodate(p);
-  if (*scanpos == ',') ++scanpos;
-  skipblanks();
-  const int typed = readnumber();
+  if (*s.pos == ',') ++s.pos;
+  skipblanks(s);
+  const int typed = readnumber(s);
   int year = r.year;
   if (typed != 0 && !typedyear(typed, year)) return nodate(p);
   return calendarresult(p, year, month, day);
@@ -378,7 +390,7 @@ void filltoday() {
 
 int16_t parsedatefrom(char* entry, char mode, const char* reference) {
   filltoday();
-  Parse p{entry, std::strlen(entry), mode, {}};
+  Parse p{entry, std::strlen(entry), mode, {}, {entry}};
   if (!readreference(reference, p.ref)) return nodate(p);
   for (char* c = entry; *c != '\0'; ++c) *c = static_cast<char>(downcase(*c));
 
@@ -387,7 +399,7 @@ int16_t parsedatefrom(char* entry, char mode, const char* reference) {
     char text[9] = {};
     for (int i = 0; i < 8 && reference[i] != '\0'; ++i) text[i] = reference[i];
     setfield(p, text);
-    return 0;
+    return DATEREFERENCE;
   }
   // A date as this system writes it is read back as itself: "05/03/04" is
   // 4 March 2005, whatever the placement rules below would make of it.
@@ -395,12 +407,11 @@ int16_t parsedatefrom(char* entry, char mode, const char* reference) {
     return calendarresult(p, fullyear(pair(entry)), pair(entry + 3), pair(entry + 6));
   }
 
-  scanpos = entry;
-  const int first = readnumber();
+  const int first = readnumber(p.scan);
   if (first == 0) return keywordform(p);
-  if (*scanpos == '/') return numericdate(p, first);
-  if (*scanpos != '\0' && *scanpos != ' ') return nodate(p);
-  skipblanks();
+  if (*p.scan.pos == '/') return numericdate(p, first);
+  if (*p.scan.pos != '\0' && *p.scan.pos != ' ') return nodate(p);
+  skipblanks(p.scan);
   return countedform(p, first);
 }
 
@@ -410,13 +421,13 @@ int16_t parsedate(char* entry, char mode) { return parsedatefrom(entry, mode, to
 // parser reads, counted from the typed date.
 int16_t shiftdate(char* entry, char mode) {
   if (!isowndate(entry) || entry[8] != ' ') return parsedate(entry, mode);
-  scanpos = entry + 9;
-  skipblanks();
+  Scan s{entry + 9};
+  skipblanks(s);
   const char* offset;
-  if (*scanpos == '+') {
-    offset = scanpos + 1;
-  } else if (*scanpos == '-') {
-    offset = scanpos;
+  if (*s.pos == '+') {
+    offset = s.pos + 1;
+  } else if (*s.pos == '-') {
+    offset = s.pos;
   } else {
     return parsedate(entry, mode);
   }

@@ -5,14 +5,22 @@
 // eight characters and a terminator, and nothing is written past it. Mode
 // "b" allows any date, "p" no date after today, "f" no date before today.
 //
-// Results: 0 the entry was "today"/"yy/mm/dd" and now holds the reference
-// date; 1 the result equals the entry's first eight characters as typed;
-// 2 the entry was converted to a different date; 3 no date ("????????").
+// Every parse returns one of the DateResult codes; the forms take the field
+// on DATEREFERENCE and DATEASTYPED and show it again otherwise.
 #pragma once
 
 #include <cstdint>
 
 constexpr int DATEENTRYSIZE = 31;  // 30 characters and the terminator
+
+// What a parse did to the entry; the codes are ordered, so the worst of a
+// form's dates is the largest.
+enum DateResult : int16_t {
+  DATEREFERENCE = 0,  // "today" or "yy/mm/dd": the entry holds the reference date
+  DATEASTYPED = 1,    // the date is the entry's first eight characters as typed
+  DATECONVERTED = 2,  // the entry now holds a date that differs from what was typed
+  DATENONE = 3,       // no date, or one the mode forbids: the entry holds "????????"
+};
 
 // Today's DateText, filled at the first parse of the run.
 extern char todaytext[20];

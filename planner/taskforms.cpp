@@ -101,7 +101,7 @@ int checkdates(TaskFormValues& form, DateParser parse) {
   if (*form.milestone) note(parse(form.entries[ORIGDUE], 'b'));
   note(checkdate(form.entries[ORIGDUE], 'b', parse));
   note(checkdate(form.entries[CURDUE], 'b', parse));
-  return worst <= 1;
+  return worst <= DATEASTYPED;
 }
 
 void storedates(Task* task, const TaskFormValues& form) {

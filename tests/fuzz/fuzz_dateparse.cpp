@@ -43,9 +43,9 @@ int16_t parsefield(Field& field, const char* entry, char mode, int16_t (*parse)(
   std::memset(field.canary, 0xA5, sizeof field.canary);
   const int16_t code = parse(field.text, mode);
   for (unsigned char c : field.canary) check(c == 0xA5, "write past the field", entry);
-  check(code >= 0 && code <= 3, "result code out of range", entry);
-  if (code == 3) {
-    check(std::strcmp(field.text, "????????") == 0, "code 3 without ????????", entry);
+  check(code >= DATEREFERENCE && code <= DATENONE, "result code out of range", entry);
+  if (code == DATENONE) {
+    check(std::strcmp(field.text, "????????") == 0, "no date without ????????", entry);
   } else {
     check(isdatetext(field.text), "field is not a DateText", entry);
   }
@@ -68,12 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (char mode : {'b', 'p', 'f'}) {
     Field field;
-    if (parsefield(field, entry, mode, parsedate) != 3) {
+    if (parsefield(field, entry, mode, parsedate) != DATENONE) {
       // A date the parser wrote is taken as typed on the form's next pass.
       char written[9];
       std::memcpy(written, field.text, sizeof written);
       Field again;
-      check(parsefield(again, written, mode, parsedate) == 1, "written date not read back", entry);
+      check(parsefield(again, written, mode, parsedate) == DATEASTYPED, "written date not read back", entry);
       check(std::strcmp(again.text, written) == 0, "written date read as another", entry);
     }
     parsefield(field, entry, mode, shiftdate);
