@@ -231,6 +231,37 @@ TEST(ParseDate, Today22December2026) {
   runcases(std::begin(cases2026), std::end(cases2026), parsedate);
 }
 
+// The first and last years of the window typed in full, in every form that
+// takes a year, in every place a numeric date may hold it; one year beyond
+// either end is no date.
+const Case fullyearcases[] = {
+    {t26, "12/31/2079", 'b', "79/12/31", 2},
+    {t26, "31/12/2079", 'b', "79/12/31", 2},
+    {t26, "2079/12/31", 'b', "79/12/31", 2},
+    {t26, "12/31/2079", 'f', "79/12/31", 2},
+    {t26, "31 dec 2079", 'b', "79/12/31", 2},
+    {t26, "dec 31 2079", 'b', "79/12/31", 2},
+    {t26, "dec 31, 2079", 'b', "79/12/31", 2},
+    {t26, "12/31/79", 'b', "79/12/31", 2},
+    {t26, "1/1/1980", 'b', "80/01/01", 2},
+    {t26, "13/1/1980", 'b', "80/01/13", 2},
+    {t26, "1980/1/1", 'b', "80/01/01", 2},
+    {t26, "1 jan 1980", 'b', "80/01/01", 2},
+    {t26, "jan 1, 1980", 'b', "80/01/01", 2},
+    {t26, "12/31/2080", 'b', "????????", 3},
+    {t26, "31/12/2080", 'b', "????????", 3},
+    {t26, "31 dec 2080", 'b', "????????", 3},
+    {t26, "dec 31, 2080", 'b', "????????", 3},
+    {t26, "12/31/1979", 'b', "????????", 3},
+    {t26, "31 dec 1979", 'b', "????????", 3},
+    {t26, "dec 31, 1979", 'b', "????????", 3},
+};
+
+TEST(ParseDate, FullYearsAtBothEndsOfTheWindowInEveryForm) {
+  runcases(std::begin(fullyearcases), std::end(fullyearcases), parsedate);
+  runcases(std::begin(fullyearcases), std::end(fullyearcases), shiftdate);
+}
+
 TEST(ParseDateFrom, CountsFromTheGivenReferenceAndTestsCalendarDatesAgainstToday) {
   settoday(t89);
   Field field("1 month");
