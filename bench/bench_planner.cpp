@@ -27,13 +27,21 @@ namespace {
 
 const char today[] = "26/12/22";
 
-// A scratch data folder holding a copy of the generated file for N.
+// A scratch data folder holding a copy of the generated file for N; for
+// N = 0 a file of one project without tasks, whose costs are the fixed part
+// of every run.
 std::string datafolder(long n) {
   const char* source = std::getenv("BENCH_DATA");
   fs::path from = fs::path(source ? source : "bench-data") / ("project-" + std::to_string(n) + ".dat");
   fs::path folder = fs::temp_directory_path() / ("duebook-bench-" + std::to_string(n));
   fs::create_directories(folder);
-  fs::copy_file(from, folder / "project.dat", fs::copy_options::overwrite_existing);
+  if (n == 0) {
+    std::FILE* empty = std::fopen((folder / "project.dat").c_str(), "w");
+    std::fputs("hEmpty\n", empty);
+    std::fclose(empty);
+  } else {
+    fs::copy_file(from, folder / "project.dat", fs::copy_options::overwrite_existing);
+  }
   setenv("ORG_DATA", folder.c_str(), 1);
   return folder;
 }
@@ -72,6 +80,11 @@ void loadonce() {
 }
 
 void pertask(benchmark::State& state, long n) {
+  // The CSV output wants every counter in every run: 0 for the empty file.
+  if (n == 0) {
+    state.counters["per_task"] = 0;
+    return;
+  }
   state.counters["per_task"] =
       benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
                                         benchmark::Counter::kInvert);
@@ -96,7 +109,7 @@ void BM_load(benchmark::State& state) {
     state.ResumeTiming();
   }
   pertask(state, n);
-  state.counters["bytes_per_task"] = double(after - before) / double(n);
+  state.counters["bytes_per_task"] = n > 0 ? double(after - before) / double(n) : 0;
 }
 
 void BM_save(benchmark::State& state) {
@@ -154,11 +167,17 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
+// The same sizes after an empty file, for the fixed cost of each run.
+void sizesfromempty(benchmark::internal::Benchmark* b) {
+  b->Arg(0);
+  sizes(b);
+}
+
 }  // namespace
 
-BENCHMARK(BM_load)->Apply(sizes);
-BENCHMARK(BM_save)->Apply(sizes);
-BENCHMARK(BM_duereport)->Apply(sizes);
+BENCHMARK(BM_load)->Apply(sizesfromempty);
+BENCHMARK(BM_save)->Apply(sizesfromempty);
+BENCHMARK(BM_duereport)->Apply(sizesfromempty);
 BENCHMARK(BM_counts)->Apply(sizes);
 BENCHMARK(BM_overdue)->Apply(sizes);
 

@@ -1,51 +1,138 @@
 #!/bin/sh
 # Runs the benchmarks: builds a release tree, generates the data files for
-# N = 1,000 up to BENCH_MAX (default 1,000,000), runs the in-process
-# benchmarks (time and memory per task by N), then times whole processes
-# side by side: "duebook -f" under faketime against the awk yardstick, and
-# a save against copying the file with a sync.
+# N = 1,000 up to BENCH_MAX (default 1,000,000, by factors of ten), then
+#  1. the in-process benchmarks (time and memory per task by N), and the
+#     time per task of load, due-date report and save side by side, with
+#     the spread from the smallest to the largest N;
+#  2. whole processes, side by side per N, output to /dev/null:
+#     "duebook -f", cat of the data file, the awk report and the streaming
+#     floor (read the file, find the lines, write as many lines);
+#  3. the same on a pseudo-terminal: "duebook -f" up to its "Press any key"
+#     against cat of the very bytes it wrote, and the start to the main
+#     menu, with peak memory against the size of the file;
+#  4. a save against copying the file with a sync.
+# BENCH_RUNS (default 10) runs are timed per figure, medians shown; at 1M
+# and more BENCH_RUNS_LARGE (default 3). BENCH_FILTER picks in-process
+# benchmarks; BENCH_MAX=100000 stops earlier.
 set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
 max="${BENCH_MAX:-1000000}"
 runs="${BENCH_RUNS:-10}"
+largeruns="${BENCH_RUNS_LARGE:-3}"
 build="$top/build-bench"
 data="$build/bench-data"
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDUEBOOK_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target duebook gendata proctime bench_planner >/dev/null
+cmake --build "$build" -j"${BENCH_JOBS:-6}" --target duebook gendata proctime ptyrun floor bench_planner >/dev/null
 mkdir -p "$data"
 # The clock is fixed by preloading libfaketime directly (the faketime
 # wrapper would add a process of its own to every run).
 libfaketime="$(find /usr/lib -name libfaketime.so.1 2>/dev/null | head -n 1)"
 [ -n "$libfaketime" ] || { echo "libfaketime.so.1 not found: install faketime" >&2; exit 1; }
+clock="FAKETIME=@2026-12-22 12:00:00"
 n=1000
 while [ "$n" -le "$max" ]; do
   [ -f "$data/project-$n.dat" ] || "$build/bench/gendata" "$n" >"$data/project-$n.dat"
   n=$((n * 10))
 done
 
+runsfor() { if [ "$1" -ge 1000000 ]; then echo "$largeruns"; else echo "$runs"; fi; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
+sizekb() { echo $(( $(stat -c %s "$1") / 1024 )); }
+
 echo "== in process (per_task: time per task; bytes_per_task: heap per task after load)"
+csv="$build/bench-planner.csv"
 BENCH_DATA="$data" BENCH_MAX="$max" "$build/bench/bench_planner" \
-  --benchmark_counters_tabular=true ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"}
+  --benchmark_counters_tabular=true --benchmark_out="$csv" --benchmark_out_format=csv \
+  ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"}
 
 echo
-echo "== whole process, median of $runs runs (ms, peak KB): duebook -f with the clock at 2026-12-22"
-printf '%10s %22s %22s %8s %16s %16s\n' N "duebook -f" "awk report" ratio "save (ms)" "cp+sync (ms)"
+echo "== time per task (ns, wall clock): (time at N - time of a file without tasks) / N;"
+echo "   fixed: the time of a file without tasks (ms); spread: the largest over the smallest"
+awk -F, '
+  /^"BM_/ {
+    name = $1; gsub(/"/, "", name); split(name, part, "/")
+    unit = $5; scale = unit == "ms" ? 1e6 : unit == "us" ? 1e3 : unit == "s" ? 1e9 : 1
+    ns[part[1], part[2] + 0] = $3 * scale; sizes[part[2] + 0] = 1
+  }
+  END {
+    split("BM_load BM_duereport BM_save", order, " ")
+    printf "%10s", "N"; for (k = 1; k <= 3; k++) printf " %14s", substr(order[k], 4); print ""
+    printf "%10s", "fixed"
+    for (k = 1; k <= 3; k++) printf " %14s", ((order[k], 0) in ns) ? sprintf("%.3f", ns[order[k], 0] / 1e6) : "-"
+    print ""
+    for (n = 1000; (n in sizes); n *= 10) {
+      printf "%10d", n
+      for (k = 1; k <= 3; k++) {
+        if (!((order[k], n) in ns)) { printf " %14s", "-"; continue }
+        v = (ns[order[k], n] - ns[order[k], 0]) / n; printf " %14.1f", v
+        if (!(order[k] in lo) || v < lo[order[k]]) lo[order[k]] = v
+        if (v > hi[order[k]]) hi[order[k]] = v
+      }
+      print ""
+    }
+    printf "%10s", "spread"
+    for (k = 1; k <= 3; k++) printf " %14s", (order[k] in lo && lo[order[k]] > 0) ? sprintf("%.2fx", hi[order[k]] / lo[order[k]]) : "-"
+    print ""
+  }' "$csv"
+
+echo
+echo "== whole process to /dev/null, medians (ms), clock at 2026-12-22"
+printf '%10s %10s %12s %9s %9s %9s %9s %9s %10s\n' \
+  N "file KB" "duebook -f" cat awk floor "-f/cat" "awk/-f" "peak KB"
 n=1000
 while [ "$n" -le "$max" ]; do
+  r=$(runsfor "$n")
   folder="$build/bench-run-$n"
   mkdir -p "$folder"
   cp "$data/project-$n.dat" "$folder/project.dat"
-  set -- $(ORG_DATA="$folder" "$build/bench/proctime" "$runs" -e "LD_PRELOAD=$libfaketime" \
-           -e "FAKETIME=@2026-12-22 12:00:00" "$build/duebook" -f)
+  set -- $(ORG_DATA="$folder" "$build/bench/proctime" "$r" -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+           "$build/duebook" -f)
   ours="$1"; ourkb="$2"
-  set -- $("$build/bench/proctime" "$runs" awk -v today=26/12/22 -f "$top/bench/duereport.awk" "$folder/project.dat")
-  theirs="$1"; theirkb="$2"
-  ratio=$(awk -v a="$theirs" -v b="$ours" 'BEGIN { printf "%.1fx", a / b }')
-  save=$(BENCH_DATA="$data" BENCH_MAX="$n" "$build/bench/bench_planner" --benchmark_filter="BM_save/$n\$" \
-           --benchmark_format=csv 2>/dev/null | awk -F, '/BM_save/ { print $3 }')
-  set -- $("$build/bench/proctime" "$runs" sh -c "cp '$folder/project.dat' '$folder/copy.dat' && sync '$folder/copy.dat'")
+  set -- $("$build/bench/proctime" "$r" cat "$folder/project.dat"); cat="$1"
+  set -- $("$build/bench/proctime" "$r" awk -v today=26/12/22 -f "$top/bench/duereport.awk" "$folder/project.dat")
+  awkms="$1"
+  set -- $("$build/bench/proctime" "$r" "$build/bench/floor" "$folder/project.dat"); floor="$1"
+  printf '%10s %10s %12s %9s %9s %9s %9s %9s %10s\n' "$n" "$(sizekb "$folder/project.dat")" "$ours" "$cat" \
+    "$awkms" "$floor" "$(ratio "$ours" "$cat")" "$(ratio "$awkms" "$ours")" "$ourkb"
+  n=$((n * 10))
+done
+
+echo
+echo "== whole process on a pseudo-terminal (24 x 80), medians (ms)"
+echo "   -f: duebook -f until \"Press any key\"; cat: cat of the bytes it wrote up to there;"
+echo "   menu: duebook until its main menu; peak: its peak memory against the file's size"
+printf '%10s %12s %9s %9s %9s %10s %9s %10s %9s\n' \
+  N "duebook -f" cat "-f/cat" menu "-f peak KB" "-f/file" "menu KB" "menu/file"
+n=1000
+while [ "$n" -le "$max" ]; do
+  r=$(runsfor "$n")
+  folder="$build/bench-run-$n"
+  # The report's bytes, as written when no key can be read.
+  ORG_DATA="$folder" LD_PRELOAD="$libfaketime" FAKETIME="${clock#FAKETIME=}" \
+    setsid -w "$build/duebook" -f <"/dev/null" >"$folder/report.out" 2>/dev/null || true
+  set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" "$r" -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+           -a "Press any key" " " -a "Enter the number of your choice" 6 "$build/duebook" -f)
+  reportkb="$2"; report="$3"
+  set -- $("$build/bench/ptyrun" "$r" cat "$folder/report.out"); cat="$1"
+  set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" "$r" -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+           -a "Enter the number of your choice" 6 "$build/duebook")
+  menukb="$2"; menu="$3"
+  filekb=$(sizekb "$folder/project.dat")
+  printf '%10s %12s %9s %9s %9s %10s %9s %10s %9s\n' "$n" "$report" "$cat" "$(ratio "$report" "$cat")" \
+    "$menu" "$reportkb" "$(ratio "$reportkb" "$filekb")" "$menukb" "$(ratio "$menukb" "$filekb")"
+  n=$((n * 10))
+done
+
+echo
+echo "== save against a copy of the file with a sync, medians (ms)"
+printf '%10s %12s %14s %9s\n' N save "cp+sync" ratio
+n=1000
+while [ "$n" -le "$max" ]; do
+  folder="$build/bench-run-$n"
+  save=$(awk -F, -v n="$n" '$1 == "\"BM_save/" n "\"" { print $3 }' "$csv")
+  set -- $("$build/bench/proctime" "$(runsfor "$n")" sh -c "cp '$folder/project.dat' '$folder/copy.dat' && sync '$folder/copy.dat'")
   copy="$1"
-  printf '%10s %13s %8s %13s %8s %8s %16s %16s\n' "$n" "$ours" "${ourkb}KB" "$theirs" "${theirkb}KB" "$ratio" "$save" "$copy"
+  printf '%10s %12s %14s %9s\n' "$n" "${save:--}" "$copy" "$(ratio "${save:-0}" "$copy")"
   n=$((n * 10))
 done
