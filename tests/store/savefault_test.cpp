@@ -86,31 +86,48 @@ int faultrename(const char* from, const char* to) {
 const FileOps faultfileops = {faultopen, faultread, faultwrite, faultfsync, faultclose, faultunlink, faultlink,
                               faultrename};
 
-// What a failure at each step of the plain save must give: the error line,
-// or none where the save goes on (a failed link falls back to a copy; the
-// folder's close and the removal of the older backup come after the data
-// is safe).
-std::string expectederror(const std::string& step) {
-  struct Row {
-    const char* step;
-    std::string message;
-  } rows[] = {
+// The steps of a plain save, in their order, and what a failure at each must
+// give: the error line, or none where the save goes on (a failed link falls
+// back to a copy; the folder's close and the removal of the older backup
+// come after the data is safe). The list is fixed here, not taken from the
+// save under test, so a step the save leaves out fails the tests.
+struct SaveStep {
+  const char* step;
+  std::string message;
+};
+
+std::vector<SaveStep> savesteps() {
+  const std::string folder = fs::path(datpath).parent_path().string();
+  return {
       {"open project.tmp", "Unable to open " + tmppath},
-      {"write project.tmp", "Unable to write " + tmppath},
+      {"write project.tmp", "Unable to write " + tmppath},  // one or more writes
       {"fsync project.tmp", "Unable to sync " + tmppath},
       {"close project.tmp", "Unable to close " + tmppath},
       {"rename project.bak project.bak.old", "Unable to delete " + bakpath},
       {"link project.dat project.bak", ""},
       {"rename project.tmp project.dat", "Unable to rename " + tmppath},
-      {"open folder", "Unable to sync " + fs::path(datpath).parent_path().string()},
-      {"fsync folder", "Unable to sync " + fs::path(datpath).parent_path().string()},
+      {"open folder", "Unable to sync " + folder},
+      {"fsync folder", "Unable to sync " + folder},
       {"close folder", ""},
       {"unlink project.bak.old", ""},
   };
-  for (const Row& row : rows)
+}
+
+std::string expectederror(const std::string& step) {
+  for (const SaveStep& row : savesteps())
     if (step == row.step) return row.message.empty() ? "" : "*** ERROR *** " + row.message;
   ADD_FAILURE() << "a step the table does not know: " << step;
   return "";
+}
+
+// The steps a save took, a run of writes to one file counted as one step.
+std::vector<std::string> distinctsteps(const std::vector<std::string>& trace) {
+  std::vector<std::string> steps;
+  for (const std::string& step : trace) {
+    if (!steps.empty() && steps.back() == step && step.rfind("write ", 0) == 0) continue;
+    steps.push_back(step);
+  }
+  return steps;
 }
 
 class SaveFaults : public ::testing::Test {
@@ -144,6 +161,10 @@ class SaveFaults : public ::testing::Test {
     steps = injector.trace;
     newdat = readbytes(folder / "project.dat");
     EXPECT_NE(newdat, olddat);
+    // Every test below walks these steps: a step missing from the save fails them all.
+    std::vector<std::string> planned;
+    for (const SaveStep& row : savesteps()) planned.push_back(row.step);
+    EXPECT_EQ(distinctsteps(steps), planned) << "the save did not take the steps of a safe save";
   }
   void TearDown() override {
     fileops = systemfileops;
