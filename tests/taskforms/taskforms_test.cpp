@@ -386,6 +386,42 @@ TEST_F(TaskForms, StatusWords) {
   EXPECT_EQ(term->waitexit(), EXITUNCHANGED) << term->screen();
 }
 
+// Where more than one rule holds, the later rule's word stands: a passed due
+// date over a passed start, Done over both.
+TEST_F(TaskForms, StatusWordWhereRulesMeet) {
+  struct Row {
+    const char* description;
+    std::array<std::string, 5> dates;  // form order: sched, started, ended, orig, cur
+    const char* waiting;
+    const char* status;
+  };
+  const Row rows[] = {
+      {"Start and current due passed", {"26/12/01", "", "", "", "26/12/10"}, nullptr, "OVERDUE"},
+      {"Start and original due passed", {"26/12/02", "", "", "26/12/11", ""}, nullptr, "OVERDUE"},
+      {"Start passed, due ahead", {"26/12/03", "", "", "", "27/01/10"}, nullptr, "Overdue"},
+      {"Waiting, start passed", {"26/12/04", "", "", "", ""}, "Bob", "Overdue"},
+      {"Begun, due passed", {"26/12/01", "26/12/05", "", "", "26/12/12"}, nullptr, "OVERDUE"},
+      {"Ended, all passed", {"26/12/01", "26/12/05", "26/12/20", "26/12/02", "26/12/13"}, nullptr, "Done"},
+  };
+  std::string dat = "hGarden\n";
+  for (const Row& row : rows) {
+    dat += daterecord(row.dates) + "\nt" + row.description + "\n";
+    if (row.waiting) dat += std::string("w") + row.waiting + "\n";
+  }
+  writedat(dat);
+  startlist();
+  for (const Row& row : rows) {
+    const std::string label = row.description + std::string(" ");
+    int found = 0;
+    for (int r = 7; r <= 16; ++r)
+      if (term->row(r).substr(7, label.size()) == label) found = r;
+    ASSERT_NE(found, 0) << row.description << "\n" << term->screen();
+    EXPECT_EQ(term->row(found).substr(59, 10), pad(row.status, 10)) << row.description;
+  }
+  term->type("0\r");
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED) << term->screen();
+}
+
 TEST_F(TaskForms, ListHead) {
   writedat("hGarden\n" + daterecord({"", "", "", "", "27/01/10"}) + "\ntOnly\n");
   startlist();
