@@ -16,10 +16,10 @@
 
 #include "console/output.h"
 #include "planner/duereport.h"
-#include "planner/listings.h"
 #include "planner/projects.h"
 #include "store/datafile.h"
 #include "store/records.h"
+#include "store/taskdates.h"
 
 namespace fs = std::filesystem;
 
@@ -154,7 +154,7 @@ void BM_overdue(benchmark::State& state) {
     long shown = 0;
     for (const Project* p = projectlist; p; p = p->next)
       for (const Task* t = p->tasks; t; t = t->next)
-        if (t->ended[0] == ' ' && taskisdue(t, today)) ++shown;
+        if (!taskdone(t) && taskisdue(t, today)) ++shown;
     benchmark::DoNotOptimize(shown);
   }
   pertask(state, n);

@@ -53,11 +53,13 @@ int compareeight(const char* a, const char* b) {
 
 // Sorting classes: unset dates, then digit dates, then any other text.
 int dateclass(const char* t) {
-  if (t[0] == ' ') return 0;
+  if (!dateisset(t)) return 0;
   return isdigitdate(t) ? 1 : 2;
 }
 
 }  // namespace
+
+bool dateisset(const char* date) { return date[0] != ' '; }
 
 int fullyear(int yy) {
   if (yy >= 0 && yy < 80) return 2000 + yy;

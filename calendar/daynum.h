@@ -32,6 +32,9 @@ int fullyear(int yy);
 // text does not begin with three such numbers.
 bool scandate(const char* text, int& yy, int& mm, int& dd);
 
+// A DateText is set unless its first character is a blank.
+bool dateisset(const char* date);
+
 // Orders two DateTexts (their first eight characters): an unset date (first
 // character blank) before every set date, set digit dates in date order
 // through the century window, other texts in a consistent total order.

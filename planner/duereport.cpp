@@ -10,8 +10,8 @@
 
 #include "calendar/daynum.h"
 #include "console/output.h"
-#include "store/datafile.h"
 #include "store/records.h"
+#include "store/taskdates.h"
 
 namespace {
 
@@ -44,8 +44,6 @@ class ReportWriter {
   std::string buffer;
 };
 
-bool isset(const char* date) { return date[0] != ' '; }
-
 // Writes the ending for d days and tells whether it needs attention now.
 bool writeending(ReportWriter& out, int days) {
   if (days > 0) {
@@ -62,7 +60,11 @@ bool writeending(ReportWriter& out, int days) {
 // reference read once for the whole report.
 class DayCounter {
  public:
-  DayCounter() : valid_(textdaynumber(startstamp, today_)) {}
+  DayCounter() {
+    char today[9];
+    startdate(today);
+    valid_ = textdaynumber(today, today_);
+  }
   int16_t daysto(const char* date) const {
     DayNumber n;
     return valid_ && textdaynumber(date, n) ? daysbetween(n, today_) : 0;
@@ -70,7 +72,7 @@ class DayCounter {
 
  private:
   DayNumber today_ = 0;
-  bool valid_;
+  bool valid_ = false;
 };
 
 void startline(ReportWriter& out, const Task* task, const char* kind) {
@@ -91,15 +93,14 @@ int duereport() {
     out.add("\n");
     bool pending = false;
     for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-      if (isset(task->ended)) continue;
-      if (!isset(task->started) && isset(task->schedstart)) {
+      if (taskdone(task)) continue;
+      if (const char* start = scheduledstart(task)) {
         startline(out, task, " start is ");
-        if (writeending(out, counter.daysto(task->schedstart))) attention = 1;
+        if (writeending(out, counter.daysto(start))) attention = 1;
         pending = true;
         out.endline();
       }
-      const char* due = isset(task->curdue) ? task->curdue : isset(task->origdue) ? task->origdue : nullptr;
-      if (due != nullptr) {
+      if (const char* due = duedate(task)) {
         startline(out, task, " end   is ");
         if (writeending(out, counter.daysto(due))) attention = 1;
         pending = true;

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "calendar/clock.h"
-#include "calendar/daynum.h"
 #include "console/choice.h"
 #include "console/forms.h"
 #include "console/keys.h"
@@ -16,6 +14,7 @@
 #include "planner/mainmenu.h"
 #include "planner/projects.h"
 #include "planner/taskcard.h"
+#include "store/taskdates.h"
 
 namespace {
 
@@ -38,10 +37,6 @@ constexpr std::string_view listmenukeys = "OULRQEWDoulrqewd01234\x1b";
 constexpr const char* nomoretasks = "No more tasks.  Press any key to return to menu.";
 constexpr const char* notasksfound = "No tasks found.  Press any key to return to menu.";
 
-bool isset(const char* date) { return date[0] != ' '; }
-
-bool onorbefore(const char* date, const char* limit) { return datecompare(date, limit) <= 0; }
-
 void showduedates() {
   newscreen();
   duereport();
@@ -50,15 +45,6 @@ void showduedates() {
 }
 
 }  // namespace
-
-bool taskisdue(const Task* task, const char* limit) {
-  if (isset(task->ended)) return false;
-  if (!isset(task->started) && isset(task->schedstart) && onorbefore(task->schedstart, limit))
-    return true;
-  // The current date due, when there is one, decides over the original one.
-  if (isset(task->curdue)) return onorbefore(task->curdue, limit);
-  return isset(task->origdue) && onorbefore(task->origdue, limit);
-}
 
 void listmenu() {
   newscreen();
@@ -82,7 +68,7 @@ void listproject() {
   if (project == nullptr) return;
   const std::string title = std::string("Unfinished tasks for ") + project->name;
   for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-    if (isset(task->ended)) continue;
+    if (taskdone(task)) continue;
     if (taskcard(project, task, title) == 0) return;
   }
   // With no open task the message stands on the selection screen.
@@ -94,7 +80,7 @@ void listunfinished(const char* limit, const char* title) {
   bool shown = false;
   for (const Project* project = projectlist; project != nullptr; project = project->next) {
     for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-      if (isset(task->ended)) continue;
+      if (taskdone(task)) continue;
       if (limit != nullptr && !taskisdue(task, limit)) continue;
       shown = true;
       if (taskcard(project, task, title) == 0) return;
@@ -106,8 +92,7 @@ void listunfinished(const char* limit, const char* title) {
 
 void listoverdue() {
   // Against the clock of this moment, not the day of start-up.
-  char stamp[18];
-  timestamp(stamp);
-  stamp[8] = '\0';
-  listunfinished(stamp, "List of Overdue tasks");
+  char today[9];
+  currentdate(today);
+  listunfinished(today, "List of Overdue tasks");
 }

@@ -15,6 +15,7 @@
 #include "planner/report.h"
 #include "planner/taskcard.h"
 #include "planner/taskforms.h"
+#include "store/taskdates.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void browse(Project* project, const char* titlestart, bool openonly, const char*
   std::string title = titlestart + projectname(project);
   if (title.size() > maxtitle) title.resize(maxtitle);
   for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-    if (openonly && task->ended[0] != ' ') continue;
+    if (openonly && taskdone(task)) continue;
     if (taskcard(project, task, title) == 0) return;
   }
   showat(22, 1, closing);

@@ -6,9 +6,8 @@
 
 #include "console/forms.h"
 #include "console/screen.h"
-#include "planner/listings.h"
 #include "planner/projectmenu.h"
-#include "store/datafile.h"
+#include "store/taskdates.h"
 
 namespace {
 
@@ -65,7 +64,7 @@ ProjectCounts countproject(const Project* project, const char* today) {
   ProjectCounts counts{0, 0, 0};
   for (const Task* task = project->tasks; task != nullptr; task = task->next) {
     ++counts.total;
-    if (task->ended[0] != ' ') continue;
+    if (taskdone(task)) continue;
     ++counts.open;
     if (taskisdue(task, today)) ++counts.due;
   }
@@ -75,8 +74,7 @@ ProjectCounts countproject(const Project* project, const char* today) {
 Project* selectproject() {
   if (projectlist == nullptr) return nullptr;
   char today[9];
-  std::memcpy(today, startstamp, 8);
-  today[8] = '\0';
+  startdate(today);
 
   const Project* first = projectlist;
   for (;;) {

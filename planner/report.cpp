@@ -24,6 +24,7 @@
 #include "console/keys.h"
 #include "console/output.h"
 #include "fileprompt/getfile.h"
+#include "store/taskdates.h"
 
 extern char** environ;
 
@@ -38,8 +39,8 @@ void writepagehead(std::FILE* out, const Project* project, const char* date, int
 }
 
 const char* statemark(const Task* task) {
-  if (task->ended[0] != ' ') return "[ DONE ]";
-  if (task->started[0] != ' ') return "[ACTIVE]";
+  if (taskdone(task)) return "[ DONE ]";
+  if (taskstarted(task)) return "[ACTIVE]";
   return "[      ]";
 }
 

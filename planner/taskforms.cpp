@@ -11,10 +11,9 @@
 #include <string_view>
 
 #include "calendar/dateparse.h"
-#include "calendar/daynum.h"
 #include "console/forms.h"
 #include "console/screen.h"
-#include "store/datafile.h"
+#include "store/taskdates.h"
 
 namespace {
 
@@ -114,22 +113,16 @@ void storedates(Task* task, const TaskFormValues& form) {
 
 // ---- the task list of the update screen ----
 
-bool isset(const char* date) { return date[0] != ' '; }
-
 // Set, and not after today (the date the data was loaded).
 bool isreached(const char* date) {
   char today[9];
-  copydate(today, startstamp);
-  return isset(date) && datecompare(date, today) <= 0;
+  startdate(today);
+  return date != nullptr && dateby(date, today);
 }
 
-bool hasstarted(const Task* t) { return isset(t->started); }
 bool iswaiting(const Task* t) { return t->waitingfor[0] != ' ' && t->waitingfor[0] != '\0'; }
-bool startoverdue(const Task* t) { return isreached(t->schedstart) && !isset(t->started); }
-bool dueoverdue(const Task* t) {
-  return isset(t->curdue) ? isreached(t->curdue) : isreached(t->origdue);
-}
-bool hasended(const Task* t) { return isset(t->ended); }
+bool startoverdue(const Task* t) { return isreached(scheduledstart(t)); }
+bool dueoverdue(const Task* t) { return isreached(duedate(t)); }
 
 // Applied in order; each rule that holds replaces the word before it.
 struct StatusRule {
@@ -137,8 +130,8 @@ struct StatusRule {
   const char* word;
 };
 constexpr StatusRule statusrules[] = {
-    {hasstarted, "Started"}, {iswaiting, "Waiting"}, {startoverdue, "Overdue"},
-    {dueoverdue, "OVERDUE"}, {hasended, "Done"},
+    {taskstarted, "Started"}, {iswaiting, "Waiting"}, {startoverdue, "Overdue"},
+    {dueoverdue, "OVERDUE"}, {taskdone, "Done"},
 };
 
 const char* taskstatus(const Task* task) {
@@ -170,8 +163,7 @@ int drawpage(const Project* project, Task* first, Task* (&page)[PAGESIZE]) {
       showat(row, 58, "*");
       milestones = true;
     }
-    const char* due = isset(task->curdue) ? task->curdue : task->origdue;
-    showat(row, 70, std::string_view(due, 8));
+    showat(row, 70, std::string_view(shownduedate(task), 8));
   }
   if (milestones) showat(21, 1, "* = Milestone");
   const bool more = page[count - 1]->next != nullptr;

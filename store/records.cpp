@@ -21,15 +21,13 @@ constexpr char unsetdate[9] = "        ";
 
 void setdate(char (&date)[9], const char (&from)[9]) { std::memcpy(date, from, sizeof date); }
 
-bool isset(const char* date) { return date[0] != ' '; }
-
 // The first set date of ended, curdue, origdue, started; else schedstart.
 void makesortkey(Task* task) {
   setdate(task->sortkey, task->schedstart);
-  if (isset(task->started)) setdate(task->sortkey, task->started);
-  if (isset(task->origdue)) setdate(task->sortkey, task->origdue);
-  if (isset(task->curdue)) setdate(task->sortkey, task->curdue);
-  if (isset(task->ended)) setdate(task->sortkey, task->ended);
+  if (dateisset(task->started)) setdate(task->sortkey, task->started);
+  if (dateisset(task->origdue)) setdate(task->sortkey, task->origdue);
+  if (dateisset(task->curdue)) setdate(task->sortkey, task->curdue);
+  if (dateisset(task->ended)) setdate(task->sortkey, task->ended);
 }
 
 // The last task of the list, from the cached pointer when it is plausible.

@@ -1,0 +1,56 @@
+// The date rules of a task.
+#include "store/taskdates.h"
+
+#include <cstring>
+
+#include "calendar/clock.h"
+#include "store/datafile.h"
+
+namespace {
+
+// Whether a date takes part in the due rules: every set date does.
+bool datecounts(const char* date) { return dateisset(date); }
+
+}  // namespace
+
+bool taskdone(const Task* task) { return dateisset(task->ended); }
+
+bool taskstarted(const Task* task) { return dateisset(task->started); }
+
+const char* scheduledstart(const Task* task) {
+  if (taskstarted(task) || !datecounts(task->schedstart)) return nullptr;
+  return task->schedstart;
+}
+
+// The current date due, when there is one, decides over the original one.
+const char* duedate(const Task* task) {
+  if (datecounts(task->curdue)) return task->curdue;
+  if (datecounts(task->origdue)) return task->origdue;
+  return nullptr;
+}
+
+const char* shownduedate(const Task* task) {
+  return dateisset(task->curdue) ? task->curdue : task->origdue;
+}
+
+bool dateby(const char* date, const char* limit) { return datecompare(date, limit) <= 0; }
+
+bool taskisdue(const Task* task, const char* limit) {
+  if (taskdone(task)) return false;
+  const char* start = scheduledstart(task);
+  if (start != nullptr && dateby(start, limit)) return true;
+  const char* due = duedate(task);
+  return due != nullptr && dateby(due, limit);
+}
+
+void startdate(char (&date)[9]) {
+  std::memcpy(date, startstamp, 8);
+  date[8] = '\0';
+}
+
+void currentdate(char (&date)[9]) {
+  char stamp[18];
+  timestamp(stamp);
+  std::memcpy(date, stamp, 8);
+  date[8] = '\0';
+}

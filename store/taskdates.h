@@ -1,0 +1,37 @@
+// The date rules of a task, each written once: when a task is done or
+// started, which date says that a start or an end is pending, what is due
+// by a given day, and today's DateText. Whether a date is set at all is the
+// DateText's own rule, dateisset.
+//
+// The due rules (scheduledstart, duedate, taskisdue) decide for the due-date
+// report, the project counts, the listings and the status words alike.
+#pragma once
+
+#include "calendar/daynum.h"  // dateisset: whether a DateText is set
+#include "store/records.h"
+
+// Done: the task has a date ended. Started: it has a date started.
+bool taskdone(const Task* task);
+bool taskstarted(const Task* task);
+
+// The scheduled start of a task that has not started yet, or nullptr (no
+// scheduled start, or already started).
+const char* scheduledstart(const Task* task);
+// The due date that decides: the current date due when it is set, else the
+// original date due when that is set, else nullptr.
+const char* duedate(const Task* task);
+// The due date a list shows: the current one when set, else the original
+// one, set or blank.
+const char* shownduedate(const Task* task);
+
+// A date on or before the limit (both DateTexts).
+bool dateby(const char* date, const char* limit);
+// True when an open task needs attention by the limit (a DateText): its
+// scheduled start, or its due date, on or before it.
+bool taskisdue(const Task* task, const char* limit);
+
+// Today's DateText (eight characters and a terminator): startdate gives the
+// day the planner started on (the day the data was loaded), currentdate the
+// day of this moment's clock.
+void startdate(char (&date)[9]);
+void currentdate(char (&date)[9]);
