@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/keys.h"
+#include "console/keycodes.h"
 
 struct KeyEvent {
   enum Kind { NONE, KEY, PRESS, DRAG, RELEASE };

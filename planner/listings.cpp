@@ -11,7 +11,7 @@
 #include "console/screen.h"
 #include "console/textcase.h"
 #include "planner/duereport.h"
-#include "planner/mainmenu.h"
+#include "planner/filecommands.h"
 #include "planner/projects.h"
 #include "planner/taskcard.h"
 #include "store/taskdates.h"

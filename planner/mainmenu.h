@@ -1,12 +1,4 @@
-// The main menu and the three file commands that every menu reaches.
+// The main menu, from which every run ends.
 #pragma once
 
 [[noreturn]] void mainmenu();
-// Saves and waits for a key; returns to the caller's menu.
-void writekeep();
-// Saves and ends with exit code 0; after a failed save waits for a key and
-// returns to the caller's menu.
-void exitupdate();
-// Ends with exit code 1 (after the warning screen when something changed),
-// or returns when the user declines.
-void quitabandon();

@@ -1,6 +1,6 @@
 // The menu of one project: browse its open or all tasks card by card, add,
-// update or delete a task, print the report; q, e and w reach the main
-// menu's file commands.
+// update or delete a task, print the report; q, e and w reach the file
+// commands.
 #include "planner/projectmenu.h"
 
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "console/textcase.h"
-#include "planner/mainmenu.h"
+#include "planner/filecommands.h"
 #include "planner/report.h"
 #include "planner/taskcard.h"
 #include "planner/taskforms.h"
