@@ -280,6 +280,51 @@ TEST_F(GetfileScreen, DirectoryChangeMovesTheNextDrawing) {
   expectresult("sub/report");
 }
 
+// Enter on the empty field of the directory screen keeps the directory and
+// brings no message.
+TEST_F(GetfileScreen, EmptyDirectoryAnswerKeepsTheDirectoryWithoutAMessage) {
+  start("o", "prn");
+  term.type("\\\r");
+  ASSERT_TRUE(term.waitfor("Enter the new directory")) << term.screen();
+  ASSERT_TRUE(term.waitquiet());
+  term.type("\r");
+  ASSERT_TRUE(term.waitfor("Enter file name")) << term.screen();
+  ASSERT_TRUE(term.waitquiet());
+  EXPECT_EQ(at(7, 42, folder.string().size() + 1), folder.string() + "/") << term.screen();
+  EXPECT_EQ(term.row(20), std::string(80, ' ')) << term.screen();
+  term.type("report\r");
+  expectresult("report");
+}
+
+// A directory text of up to 80 characters shows whole, from column 42 on
+// into the next row; one of 81 shows "..." and its last 77 characters.
+TEST_F(GetfileScreen, DirectoryOfEightyCharactersShowsWhole) {
+  struct Row {
+    size_t length;  // of the directory text, with its "/"
+    bool whole;
+  } rows[] = {{80, true}, {81, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.length) + " characters");
+    const size_t base = folder.string().size() + 1;
+    ASSERT_LT(base, r.length - 1);
+    const fs::path deep = folder / std::string(r.length - 1 - base, 'd');
+    fs::create_directories(deep);
+    const std::string directory = deep.string() + "/";
+    ASSERT_EQ(directory.size(), r.length);
+    const std::string shown = r.whole ? directory : "..." + directory.substr(directory.size() - 77);
+
+    TermHarness run;
+    ASSERT_TRUE(run.start({GETFILEPROBE_PATH, "o", "prn", "*.*"}, {}, deep.string()));
+    ASSERT_TRUE(run.waitfor("Enter file name")) << run.screen();
+    ASSERT_TRUE(run.waitquiet());
+    EXPECT_EQ(run.row(7).substr(41), shown.substr(0, 39)) << run.screen();
+    EXPECT_EQ(run.row(8).substr(0, shown.size() - 39), shown.substr(39)) << run.screen();
+    EXPECT_EQ(run.row(9).find("Type of file:"), 26u);
+    run.type("/\r");
+    expectgaveup(run);
+  }
+}
+
 // A directory text longer than the line shows its end; a name that would
 // not fit the caller's buffer is refused rather than cut.
 TEST_F(GetfileScreen, LongDirectoryShowsItsEndAndRefusesANameTooLongToReturn) {
