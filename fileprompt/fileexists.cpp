@@ -1,6 +1,7 @@
 #include "fileprompt/fileexists.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Without O_NONBLOCK, opening a named pipe for reading would wait for a
@@ -10,4 +11,9 @@ int fileexists(const char* filename) {
   if (fd < 0) return 0;
   close(fd);
   return 1;
+}
+
+int nameexists(const char* filename) {
+  struct stat status;
+  return lstat(filename, &status) == 0 ? 1 : 0;
 }

@@ -163,7 +163,9 @@ bool checkentry(char direction, const char* entry, std::string& message) {
   switch (direction) {
     case 'o': {
       bool device = std::strcmp(entry, "prn") == 0 || std::strcmp(entry, "con") == 0;
-      if (device || !fileexists(entry)) return true;
+      // Whatever holds the name would be replaced: a file that cannot be
+      // read, or a link that points nowhere, is asked about too.
+      if (device || !nameexists(entry)) return true;
       showat(20, 10, "File already exsists.  Do you want to overwrite it?");
       int16_t overwrite = 0;
       flagfield(20, 62, &overwrite);

@@ -137,8 +137,23 @@ void printtoconsole(const Project* project, const char* date) {
   presskey();
 }
 
+// Opened without waiting: a FIFO that nobody reads fails at once (ENXIO)
+// instead of holding the planner. Writes then wait as usual.
+std::FILE* openreportfile(const std::string& name) {
+  const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  const int flags = fcntl(fd, F_GETFL);
+  std::FILE* out = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "w");
+  if (out == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return out;
+}
+
 void printtofile(const Project* project, const char* date, const std::string& name) {
-  std::FILE* out = std::fopen(name.c_str(), "w");
+  std::FILE* out = openreportfile(name);
   if (out == nullptr) {
     reportopenfailure(errno);
     return;

@@ -2,6 +2,7 @@
 // under the terminal harness in a folder of its own and shows the result.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -185,6 +186,34 @@ TEST_F(GetfileScreen, ExistingFileAsksBeforeOverwriting) {
   ASSERT_TRUE(term.waitrow(20, "exsists")) << term.screen();
   term.type("y");
   expectresult("a.dat");
+}
+
+// Whatever holds the name is asked about: a link, one that points nowhere,
+// a file the user cannot read (run as an ordinary user: root reads all).
+TEST_F(GetfileScreen, AnyExistingNameAsksBeforeOverwriting) {
+  fs::create_symlink(folder / "gone", folder / "dangling");
+  fs::create_symlink(folder / "b.txt", folder / "link");
+  std::ofstream(folder / "secret") << "x\n";
+  fs::permissions(folder / "secret", fs::perms::none);
+  std::vector<std::string> prefix;
+  if (geteuid() == 0) {
+    // The probe runs as nobody, who may enter the folder but not read secret.
+    fs::permissions(folder, fs::perms::all);
+    prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  for (const char* name : {"dangling", "link", "secret"}) {
+    SCOPED_TRACE(name);
+    TermHarness run;
+    std::vector<std::string> argv = prefix;
+    argv.insert(argv.end(), {GETFILEPROBE_PATH, "o", name, "*.*"});
+    ASSERT_TRUE(run.start(argv, {}, folder.string()));
+    ASSERT_TRUE(run.waitfor("Enter file name")) << run.screen();
+    ASSERT_TRUE(run.waitquiet());
+    run.type("\r");
+    EXPECT_TRUE(run.waitrow(20, "overwrite it? N")) << run.screen();
+    run.type("y");
+    expectresult(name, run);
+  }
 }
 
 TEST_F(GetfileScreen, DeviceNamesNeedNoConfirmationOnlyInLowerCase) {

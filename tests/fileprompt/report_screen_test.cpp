@@ -114,7 +114,9 @@ TEST_F(ReportScreen, DestinationThatCannotBeOpenedReturns) {
       {"no spooler", "\r", "Can't open report file : No such file or directory"},
       {"a directory", "sub\ry", "Can't open report file : Is a directory"},
       {"a missing folder", "nosuch/report\r", "Can't open report file : No such file or directory"},
+      {"a FIFO nobody reads", "pipe\ry", "Can't open report file : No such device or address"},
   };
+  ASSERT_EQ(mkfifo((folder / "work" / "pipe").c_str(), 0600), 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TermHarness run;

@@ -1,0 +1,204 @@
+// The three-way merge of project lists by records.
+#include "store/merge.h"
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using TaskCounts = std::unordered_map<std::string, int>;
+// A project's name and how many projects of that name stand before it.
+using PairKeys = std::unordered_map<std::string, Project*>;
+
+std::string_view fieldtext(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
+
+// A text of blanks only is not written, and so reads back as empty.
+std::string_view filetext(const char* field, std::size_t size) {
+  const std::string_view text = fieldtext(field, size);
+  return text.find_first_not_of(' ') == std::string_view::npos ? std::string_view{} : text;
+}
+
+TaskCounts counttasks(const Project* project) {
+  TaskCounts counts;
+  if (project == nullptr) return counts;
+  for (const Task* task = project->tasks; task != nullptr; task = task->next) ++counts[taskkey(*task)];
+  return counts;
+}
+
+// seen counts the projects of each name met so far in the same list.
+std::string pairkey(const Project* project, std::unordered_map<std::string, int>& seen) {
+  std::string name(fieldtext(project->name, sizeof project->name));
+  const int index = seen[name]++;
+  return name + '\0' + std::to_string(index);
+}
+
+PairKeys pairkeys(Project* list) {
+  PairKeys keys;
+  std::unordered_map<std::string, int> seen;
+  for (Project* project = list; project != nullptr; project = project->next)
+    keys.emplace(pairkey(project, seen), project);
+  return keys;
+}
+
+Project* lookup(const PairKeys& keys, const std::string& key) {
+  const auto found = keys.find(key);
+  return found == keys.end() ? nullptr : found->second;
+}
+
+bool sametasks(const Project* a, const Project* b) { return counttasks(a) == counttasks(b); }
+
+Task* lastof(Task* task) {
+  while (task != nullptr && task->next != nullptr) task = task->next;
+  return task;
+}
+
+// The tasks of theirs, less those the base had and ours no longer has,
+// plus those ours has and the base had not, become the tasks of into (the
+// record of ours). Every task record left over is discarded.
+void mergetasks(Project* into, const Project* base, Project* theirs) {
+  TaskCounts unmatched = counttasks(base);  // base tasks ours has not (yet) matched
+
+  std::vector<Task*> added;
+  Task* task = into->tasks;
+  while (task != nullptr) {
+    Task* next = task->next;
+    const auto found = unmatched.find(taskkey(*task));
+    if (found != unmatched.end() && found->second > 0) {
+      --found->second;
+      discardtask(task);
+    } else {
+      added.push_back(task);
+    }
+    task = next;
+  }
+  into->tasks = nullptr;
+  into->lasttask = nullptr;
+
+  // What is still unmatched is what ours removed: take it out of theirs,
+  // as far as theirs still has it.
+  task = theirs->tasks;
+  while (task != nullptr) {
+    Task* next = task->next;
+    const auto found = unmatched.find(taskkey(*task));
+    if (found != unmatched.end() && found->second > 0) {
+      --found->second;
+      unlinktask(theirs, task);
+      discardtask(task);
+    }
+    task = next;
+  }
+
+  into->tasks = theirs->tasks;
+  into->lasttask = lastof(theirs->tasks);
+  theirs->tasks = nullptr;
+  theirs->lasttask = nullptr;
+  for (Task* moved : added) moved->next = moved->prev = nullptr;
+  addtasks(into, added);
+}
+
+void discardlist(Project* list) {
+  while (list != nullptr) {
+    Project* next = list->next;
+    discardproject(list);
+    list = next;
+  }
+}
+
+}  // namespace
+
+std::string taskkey(const Task& task) {
+  std::string key;
+  key.reserve(48 + sizeof task.description + sizeof task.waitingfor);
+  key.append(task.started, 8);
+  key.append(task.ended, 8);
+  key.append(task.curdue, 8);
+  key.append(task.schedstart, 8);
+  key.append(task.origdue, 8);
+  key += task.milestone != 0 ? '1' : '0';
+  key += task.critical != 0 ? '1' : '0';
+  key.append(filetext(task.description, sizeof task.description));
+  key += '\0';
+  key.append(filetext(task.waitingfor, sizeof task.waitingfor));
+  return key;
+}
+
+Project* mergeprojects(Project* base, Project* ours, Project* theirs, const Project* keep) {
+  const PairKeys basekeys = pairkeys(base);
+  const PairKeys ourkeys = pairkeys(ours);
+  const PairKeys theirkeys = pairkeys(theirs);
+
+  std::vector<Project*> discards;  // records of ours and theirs that do not
+
+  // The file's projects, in the file's order.
+  std::vector<Project*> fileorder;
+  std::unordered_map<std::string, int> seen;
+  for (Project* their = theirs; their != nullptr; their = their->next) {
+    const std::string key = pairkey(their, seen);
+    Project* base = lookup(basekeys, key);
+    Project* our = lookup(ourkeys, key);
+    if (our != nullptr) {
+      mergetasks(our, base, their);
+      fileorder.push_back(our);
+      discards.push_back(their);
+    } else if (base != nullptr && sametasks(their, base)) {
+      discards.push_back(their);  // deleted here, left as it was there
+    } else {
+      fileorder.push_back(their);  // added there, or deleted here and changed there
+    }
+  }
+
+  // Projects of ours the file has not: added here first; deleted there but
+  // changed here (or open on the screen) after the project of ours before it.
+  std::vector<Project*> front;
+  std::unordered_map<Project*, std::vector<Project*>> after;  // null: start of the file's part
+  Project* anchor = nullptr;
+  seen.clear();
+  for (Project* our = ours; our != nullptr; our = our->next) {
+    const std::string key = pairkey(our, seen);
+    if (lookup(theirkeys, key) != nullptr) {
+      anchor = our;
+      continue;
+    }
+    Project* base = lookup(basekeys, key);
+    if (base == nullptr) {
+      front.push_back(our);
+    } else if (our == keep || !sametasks(our, base)) {
+      after[anchor].push_back(our);
+    } else {
+      discards.push_back(our);
+    }
+  }
+
+  std::vector<Project*> result = front;
+  const auto follow = [&](Project* from) {
+    const auto found = after.find(from);
+    if (found != after.end()) result.insert(result.end(), found->second.begin(), found->second.end());
+  };
+  follow(nullptr);
+  for (Project* project : fileorder) {
+    result.push_back(project);
+    follow(project);
+  }
+
+  // Unlink everything before anything is discarded: discardproject frees
+  // the tasks still linked to a record.
+  discardlist(base);
+  for (Project* project : discards) {
+    project->next = project->prev = nullptr;
+    discardproject(project);
+  }
+  Project* head = nullptr;
+  Project* previous = nullptr;
+  for (Project* project : result) {
+    project->prev = previous;
+    project->next = nullptr;
+    if (previous != nullptr)
+      previous->next = project;
+    else
+      head = project;
+    previous = project;
+  }
+  return head;
+}
