@@ -3,9 +3,11 @@
 #include "planner/projects.h"
 
 #include <cstring>
+#include <span>
 
 #include "console/forms.h"
 #include "console/screen.h"
+#include "planner/chooser.h"
 #include "planner/projectmenu.h"
 #include "store/taskdates.h"
 
@@ -24,14 +26,8 @@ const ScreenText newprojecttexts[] = {
     {10, 16, "Enter the project:"},
 };
 
-constexpr int pagesize = 10;
 constexpr int16_t firstlistrow = 7;
-constexpr int16_t promptrow = 23;
-constexpr int16_t numbercolumn = 62;
 constexpr int newnamewidth = 37;
-
-constexpr const char* moreprompt = "Enter the number of the project you want or 0 to see more -->";
-constexpr const char* lastprompt = "Enter the number of the project you want or 0 for none -->";
 
 void showprojectline(int16_t row, int number, const Project* project, const char* today) {
   const ProjectCounts counts = countproject(project, today);
@@ -42,18 +38,15 @@ void showprojectline(int16_t row, int number, const Project* project, const char
   shownumat(row, 63, int16_t(counts.due));
 }
 
-// Draws one page from first on; fills shown and gives the number of
-// projects on it.
-int showpage(const Project* first, Project* (&shown)[pagesize], const char* today) {
+// Draws one page of the selection: the head, then a line for each project.
+void showpage(std::span<Project* const> page, const char* today) {
   newscreen();
   showtexts(selecttexts);
-  int count = 0;
-  for (const Project* project = first; project != nullptr && count < pagesize; project = project->next) {
-    shown[count] = const_cast<Project*>(project);
-    showprojectline(int16_t(firstlistrow + count), count + 1, project, today);
-    ++count;
+  int number = 0;
+  for (const Project* project : page) {
+    showprojectline(int16_t(firstlistrow + number), number + 1, project, today);
+    ++number;
   }
-  return count;
 }
 
 bool nameisempty(const char* name) { return name[0] == ' ' || name[0] == '\0'; }
@@ -72,29 +65,10 @@ ProjectCounts countproject(const Project* project, const char* today) {
 }
 
 Project* selectproject() {
-  if (projectlist == nullptr) return nullptr;
   char today[9];
   startdate(today);
-
-  const Project* first = projectlist;
-  for (;;) {
-    Project* shown[pagesize] = {};
-    const int count = showpage(first, shown, today);
-    const Project* rest = shown[count - 1]->next;
-    showat(promptrow, 1, rest != nullptr ? moreprompt : lastprompt);
-
-    // A number off the page is asked for again at the same place, without
-    // redrawing and without a message.
-    int16_t number = 0;
-    do {
-      numberfield(promptrow, numbercolumn, &number);
-      if (editfields() == 0) return nullptr;
-    } while (number < 0 || number > count);
-
-    if (number > 0) return shown[number - 1];
-    if (rest == nullptr) return nullptr;
-    first = rest;
-  }
+  return choosepaged(projectlist, "project",
+                     [&today](std::span<Project* const> page) { showpage(page, today); });
 }
 
 void deleteproject() {

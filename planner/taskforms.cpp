@@ -8,11 +8,13 @@
 #include "planner/taskforms.h"
 
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "calendar/dateparse.h"
 #include "console/forms.h"
 #include "console/screen.h"
+#include "planner/chooser.h"
 #include "store/taskdates.h"
 
 namespace {
@@ -21,7 +23,6 @@ constexpr int DATEWIDTH = 30;  // a date entry: 30 characters in DATEENTRYSIZE b
 constexpr int TEXTWIDTH = 59;  // description and waiting-for note, to column 80
 constexpr int16_t LABELCOLUMN = 2;
 constexpr int16_t FIELDCOLUMN = 22;
-constexpr int PAGESIZE = 10;
 
 // The five date entries in the order of the form's rows.
 enum DateEntry { SCHEDSTART, STARTED, ENDED, ORIGDUE, CURDUE, DATECOUNT };
@@ -141,9 +142,9 @@ const char* taskstatus(const Task* task) {
   return word;
 }
 
-// Draws one page from first; fills page with its tasks and returns their
-// count.
-int drawpage(const Project* project, Task* first, Task* (&page)[PAGESIZE]) {
+// Draws one page of the task list: the head, a line for each task, and the
+// legend when a milestone is among them.
+void drawpage(const Project* project, std::span<Task* const> page) {
   newscreen();
   showat(1, 26, "DUEBOOK PROGRAM");
   showat(2, 23, "Project:");
@@ -153,10 +154,9 @@ int drawpage(const Project* project, Task* first, Task* (&page)[PAGESIZE]) {
   showat(5, 70, "Due");
   int count = 0;
   bool milestones = false;
-  for (Task* task = first; task && count < PAGESIZE; task = task->next) {
+  for (const Task* task : page) {
     const int16_t row = int16_t(7 + count);
-    page[count++] = task;
-    shownumat(row, 1, int16_t(count));
+    shownumat(row, 1, int16_t(++count));
     showat(row, 8, task->description);
     showat(row, 60, taskstatus(task));
     if (task->milestone) {
@@ -166,35 +166,12 @@ int drawpage(const Project* project, Task* first, Task* (&page)[PAGESIZE]) {
     showat(row, 70, std::string_view(shownduedate(task), 8));
   }
   if (milestones) showat(21, 1, "* = Milestone");
-  const bool more = page[count - 1]->next != nullptr;
-  showat(23, 1,
-         more ? "Enter the number of the task you want or 0 to see more -->"
-              : "Enter the number of the task you want or 0 for none -->");
-  return count;
-}
-
-// Reads a line number 0..count; -1 on Esc. An out-of-range number is
-// offered again as it was typed.
-int readchoice(int count) {
-  int16_t choice = 0;
-  for (;;) {
-    numberfield(23, 62, &choice);
-    if (editfields() == 0) return -1;
-    if (choice >= 0 && choice <= count) return choice;
-  }
 }
 
 // The task chosen from the list, or nullptr when the user chose none.
 Task* choosetask(const Project* project) {
-  Task* page[PAGESIZE] = {};
-  for (Task* first = project->tasks; first;) {
-    const int count = drawpage(project, first, page);
-    const int choice = readchoice(count);
-    if (choice < 0) return nullptr;
-    if (choice > 0) return page[choice - 1];
-    first = page[count - 1]->next;
-  }
-  return nullptr;
+  return choosepaged(project->tasks, "task",
+                     [project](std::span<Task* const> page) { drawpage(project, page); });
 }
 
 // The update form on copies of the task; the task changes only when the
