@@ -8,8 +8,13 @@
 
 namespace {
 
-// Whether a date takes part in the due rules: every set date does.
-bool datecounts(const char* date) { return dateisset(date); }
+// Whether a date takes part in the due rules: a set date that reads as a
+// date. A text that does not (hand-edited, "ab/cd/ef") has no distance to
+// today, so it counts as unset rather than as due today.
+bool datecounts(const char* date) {
+  DayNumber ignored;
+  return dateisset(date) && textdaynumber(date, ignored);
+}
 
 }  // namespace
 

@@ -103,6 +103,18 @@ TEST_F(DueReport, PassedStartCountsOnTheStartLine) {
   EXPECT_EQ(run.exitcode, 1);
 }
 
+// Dates edited by hand into texts that are no dates are never due: "-f"
+// does not stop for them, and the report shows no line for them.
+TEST_F(DueReport, TextsThatAreNoDatesAreNeverDue) {
+  writedata("hHand edited\nd                ab/cd/efzz/zz/zz        00\ntNo dates\n"
+            "d                xx/xx/xx        27/01/0500\ntOriginal decides\n");
+  const ReportRun run = runreport();
+  EXPECT_EQ(run.exitcode, 0);
+  EXPECT_EQ(run.out, banner +
+                         "\nProject:  Hand edited\n"
+                         "   Task:  Original decides end   is due in 14 days\n");
+}
+
 TEST_F(DueReport, NoProjectsWritesNothing) {
   writedata("");
   const ReportRun run = runreport();

@@ -42,6 +42,12 @@ const Case cases[] = {
     {"due last century", U, U, U, U, "99/12/20", "26/12/22", nullptr, "99/12/20", true},
     {"due in 2000 against a limit in 1999", U, U, U, U, "00/01/05", "99/12/31", nullptr, "00/01/05",
      false},
+    {"a current due that is no date counts as unset: the original decides", U, U, U, "26/12/23",
+     "ab/cd/ef", "26/12/22", nullptr, "26/12/23", false},
+    {"no date in either due field is never due", U, U, U, "ab/cd/ef", "x       ", "26/12/22", nullptr,
+     nullptr, false},
+    {"a start that is no date is never due", "zz/zz/zz", U, U, U, U, "26/12/22", nullptr, nullptr,
+     false},
 };
 
 Task maketask(const Case& c) {
