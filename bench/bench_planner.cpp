@@ -16,8 +16,10 @@
 
 #include "console/output.h"
 #include "planner/duereport.h"
+#include "planner/loadsave.h"
 #include "planner/projects.h"
 #include "store/datafile.h"
+#include "store/datapaths.h"
 #include "store/records.h"
 #include "store/taskdates.h"
 
@@ -43,6 +45,7 @@ std::string datafolder(long n) {
     fs::copy_file(from, folder / "project.dat", fs::copy_options::overwrite_existing);
   }
   setenv("ORG_DATA", folder.c_str(), 1);
+  makepaths();
   return folder;
 }
 

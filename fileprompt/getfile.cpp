@@ -24,7 +24,7 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "fileprompt/fileexists.h"
-#include "store/datafile.h"
+#include "store/datapaths.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/screen.h"
-#include "store/datafile.h"
+#include "planner/loadsave.h"
 #include "store/records.h"
 
 namespace {

@@ -3,14 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/terminal.h"
 #include "fileprompt/fileexists.h"
 #include "planner/duereport.h"
+#include "planner/loadsave.h"
 #include "planner/mainmenu.h"
 #include "store/datafile.h"
+#include "store/datapaths.h"
 #include "store/records.h"
 
 namespace {
@@ -22,22 +25,9 @@ void savebeforehangup() {
   if (changed == 1) savehangup();
 }
 
-// The path of the hang-up copy, built as the loader builds its paths but
-// without the loader's messages, so that the warning can follow the banner.
-std::string hangupcopypath() {
-  const char* folder = std::getenv("ORG_DATA");
-  std::string path;
-  if (folder != nullptr && folder[0] != '\0') {
-    path = folder;
-    addbackslash(path);
-  }
-  return path + "project.sav";
-}
-
 void warnofhangupcopy() {
-  const std::string path = hangupcopypath();
-  if (fileexists(path.c_str()) == 0) return;
-  conprintf("*** WARNING *** Changes that were not saved are kept in %s\n", path.c_str());
+  if (fileexists(savpath.c_str()) == 0) return;
+  conprintf("*** WARNING *** Changes that were not saved are kept in %s\n", savpath.c_str());
   conwrite("Press any key to continue.");
   waitkey();
   conwrite("\n");
@@ -48,7 +38,11 @@ void warnofhangupcopy() {
 int main(int argc, char** argv) {
   sethanguphook(savebeforehangup);
   conprintf("DUEBOOK, Version %s.\n", version);
+  // The paths once, for the whole run; makename's messages come where the
+  // loading starts, after the warning about the hang-up copy.
+  const std::vector<std::string> pathmessages = makepaths();
   warnofhangupcopy();
+  showpathmessages(pathmessages);
   loaddata();
   if (argc > 1 && std::strcmp(argv[1], "-f") == 0) {
     if (duereport() == 0) std::exit(0);

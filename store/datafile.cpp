@@ -1,5 +1,6 @@
 // The project data file: loading with record checks, and the save that
-// never leaves the folder without a complete project.dat.
+// never leaves the folder without a complete project.dat. Nothing here
+// writes to the screen: what happened goes into a StoreReport.
 #include "store/datafile.h"
 
 #include <fcntl.h>
@@ -8,42 +9,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <string_view>
-#include <vector>
 
-#include "calendar/clock.h"
-#include "console/forms.h"
-#include "console/keys.h"
-#include "console/output.h"
+#include "base/retry.h"
+#include "store/datapaths.h"
 #include "store/fileops.h"
-#include "store/records.h"
 
-std::string datpath;
-std::string tmppath;
-std::string bakpath;
-std::string savpath;
 char startstamp[18];
 
 namespace {
-
-// ---------------------------------------------------------------- paths
-
-void buildpath(const char* variable, const char* filename, std::string& result, bool report) {
-  const char* value = std::getenv(variable);
-  if (value == nullptr) {
-    if (report) std::fprintf(stderr, "makename:  %s -- Environmnent variable not set\n", variable);
-    result.clear();
-  } else {
-    result = value;
-    addbackslash(result);
-  }
-  result += filename;
-}
 
 // The folder that holds path, for syncing it after a rename.
 std::string folderof(const std::string& path) {
@@ -53,6 +28,29 @@ std::string folderof(const std::string& path) {
   return path.substr(0, slash);
 }
 
+void addnote(StoreReport& report, std::string text, bool keywait = false) {
+  report.notes.push_back({std::move(text), keywait});
+}
+
+// Notes the step that failed with its "*** ERROR *** ..." line, naming path.
+void notefailure(StoreReport& report, StoreStep step, const std::string& path, int error) {
+  struct Verb {
+    StoreStep step;
+    const char* verb;
+  };
+  static constexpr Verb verbs[] = {
+      {StoreStep::open, "open"},     {StoreStep::read, "read"},         {StoreStep::write, "write"},
+      {StoreStep::sync, "sync"},     {StoreStep::close, "close"},       {StoreStep::deletebak, "delete"},
+      {StoreStep::createbak, "create"}, {StoreStep::rename, "rename"}, {StoreStep::syncfolder, "sync"},
+  };
+  const char* verb = "";
+  for (const Verb& v : verbs)
+    if (v.step == step) verb = v.verb;
+  report.failed = step;
+  report.error = error;
+  addnote(report, std::string("*** ERROR *** Unable to ") + verb + " " + path + "\n");
+}
+
 // ---------------------------------------------------------------- reading
 
 // Longest record one read takes; the rest of a longer line is read next as
@@ -60,21 +58,18 @@ std::string folderof(const std::string& path) {
 constexpr std::size_t maxread = 179;
 constexpr std::size_t readblock = 1 << 20;
 
-// Reads a file in large blocks and hands out its records. A line ends with
-// LF or CR LF; the line end is counted as the one character it was on the
-// old system, so a file with CR LF reads exactly as the same file with LF.
+// Hands out the records of a data file's bytes. A line ends with LF or
+// CR LF; the line end is counted as the one character it was on the old
+// system, so a file with CR LF reads exactly as the same file with LF.
 class RecordReader {
  public:
-  // The buffer is not cleared first: only what read() filled is looked at.
-  explicit RecordReader(int fd)
-      : fd_(fd), size_(readblock + 2 * maxread), buffer_(std::make_unique_for_overwrite<char[]>(size_)) {}
+  explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
 
-  // False at the end of the file (or when reading fails).
-  bool next(char (&record)[maxread + 1], std::size_t& length) {
-    fill();
-    if (pos_ == end_) return false;
-    const char* start = buffer_.get() + pos_;
-    const std::size_t available = end_ - pos_;
+  // False at the end of the bytes.
+  bool next(std::string_view& record) {
+    if (pos_ == bytes_.size()) return false;
+    const char* start = bytes_.data() + pos_;
+    const std::size_t available = bytes_.size() - pos_;
     // A line end within reach: at most maxread characters before an LF, or
     // maxread - 1 before a CR LF.
     const auto* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(available, maxread + 1)));
@@ -90,50 +85,24 @@ class RecordReader {
       // record of their own and the rest is read next.
       take = consumed = std::min(available, maxread);
     }
-    std::memcpy(record, start, take);
-    record[take] = '\0';
-    length = take;
+    record = std::string_view(start, take);
     pos_ += consumed;
     return true;
   }
 
-  bool failed() const { return failed_; }
-
  private:
-  // Keeps at least one whole record (and a CR LF after it) in the buffer.
-  void fill() {
-    if (end_ - pos_ > maxread + 1 || eof_) return;
-    std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
-    end_ -= pos_;
-    pos_ = 0;
-    while (!eof_ && end_ <= maxread + 1) {
-      const ssize_t got = ::read(fd_, buffer_.get() + end_, size_ - end_);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) failed_ = true;
-      if (got <= 0) {
-        eof_ = true;
-        break;
-      }
-      end_ += std::size_t(got);
-    }
-  }
-
-  int fd_;
-  std::size_t size_;
-  std::unique_ptr<char[]> buffer_;
+  std::string_view bytes_;
   std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  bool eof_ = false;
-  bool failed_ = false;
 };
 
+// A descriptor of fileops.open, closed with fileops.close.
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) fileops.close(fd_);
   }
   int get() const { return fd_; }
 
@@ -141,147 +110,115 @@ class FileDescriptor {
   int fd_;
 };
 
-void copytext(char* field, std::size_t size, const char* text, std::size_t length) {
-  if (length > size - 1) length = size - 1;
-  std::memcpy(field, text, length);
+// A field's text from a record, cut to the field.
+void fieldtext(char* field, std::size_t size, std::string_view text) {
+  const std::size_t length = std::min(text.size(), size - 1);
+  std::memcpy(field, text.data(), length);
   field[length] = '\0';
 }
 
-void copydate(char (&date)[9], const char* columns) {
+void recorddate(char (&date)[9], const char* columns) {
   std::memcpy(date, columns, 8);
   date[8] = '\0';
 }
 
-int16_t flagvalue(char c) { return int16_t(static_cast<unsigned char>(c) - '0'); }
+// A flag column: the code of its character less that of "0".
+int16_t digitflag(char c) { return int16_t(static_cast<unsigned char>(c) - '0'); }
 
 // The state of a load: the project and task that following records belong to.
 struct Loader {
+  Project*& list;
+  StoreReport& report;
   Project* project = nullptr;
   Project* lastproject = nullptr;
   Task* task = nullptr;
-  bool skipped = false;
   // The current project's tasks in the order of their date records, added
   // in one go when the project is complete: a file in order costs O(n), a
   // file whose tasks were put out of order by hand O(n log n).
   std::vector<Task*> pending;
+
+  Loader(Project*& projects, StoreReport& into) : list(projects), report(into) {
+    for (lastproject = list; lastproject != nullptr && lastproject->next != nullptr;) lastproject = lastproject->next;
+  }
 
   void finishproject() {
     if (project != nullptr) addtasks(project, pending);
     pending.clear();
   }
 
-  void report(const char* message, std::string_view record) {
-    conwrite(message);
-    conwrite(record);
-    conwrite("\nRecord skipped.\n\n");
-    skipped = true;
+  void skip(const char* message, std::string_view record) {
+    std::string text = message;
+    text.append(record);
+    text += "\nRecord skipped.\n\n";
+    addnote(report, std::move(text));
+    ++report.skipped;
   }
 
-  void header(const char* record, std::size_t length) {
+  void header(std::string_view record) {
     finishproject();
     Project* created = newprojectrecord();
-    copytext(created->name, sizeof created->name, record + 1, length - 1);
+    fieldtext(created->name, sizeof created->name, record.substr(1));
     created->prev = lastproject;
     if (lastproject != nullptr)
       lastproject->next = created;
     else
-      projectlist = created;
+      list = created;
     lastproject = created;
     project = created;
     task = nullptr;
   }
 
-  void dates(const char* record, std::size_t length) {
-    if (project == nullptr) return report("Date record sfound before first project\n", {record, length});
-    if (length < 43) return report("Date record is too short\n", {record, length});
+  void dates(std::string_view record) {
+    if (project == nullptr) return skip("Date record sfound before first project\n", record);
+    if (record.size() < 43) return skip("Date record is too short\n", record);
     Task* created = newtaskrecord();
-    copydate(created->started, record + 1);
-    copydate(created->ended, record + 9);
-    copydate(created->curdue, record + 17);
-    copydate(created->schedstart, record + 25);
-    copydate(created->origdue, record + 33);
-    created->milestone = flagvalue(record[41]);
-    created->critical = flagvalue(record[42]);
+    recorddate(created->started, record.data() + 1);
+    recorddate(created->ended, record.data() + 9);
+    recorddate(created->curdue, record.data() + 17);
+    recorddate(created->schedstart, record.data() + 25);
+    recorddate(created->origdue, record.data() + 33);
+    created->milestone = digitflag(record[41]);
+    created->critical = digitflag(record[42]);
     pending.push_back(created);
     task = created;
   }
 
   // A task or wait text: the rest of the record, for the current task.
-  void text(const char* record, std::size_t length, const char* noproject, const char* notask,
-            char (Task::*field)[60]) {
-    if (project == nullptr) return report(noproject, {record, length});
-    if (task == nullptr) return report(notask, {record, length});
-    copytext(task->*field, sizeof(task->*field), record + 1, length - 1);
+  void text(std::string_view record, const char* noproject, const char* notask, char (Task::*field)[60]) {
+    if (project == nullptr) return skip(noproject, record);
+    if (task == nullptr) return skip(notask, record);
+    fieldtext(task->*field, sizeof(task->*field), record.substr(1));
   }
 
-  void take(const char* record, std::size_t length) {
-    switch (length == 0 ? '\0' : record[0]) {
+  void take(std::string_view record) {
+    switch (record.empty() ? '\0' : record[0]) {
       case 'h':
-        return header(record, length);
+        return header(record);
       case 'd':
-        return dates(record, length);
+        return dates(record);
       case 't':
-        return text(record, length, "Task record found before first project record\n",
+        return text(record, "Task record found before first project record\n",
                     "Task record found with no corresponding Date Record\n", &Task::description);
       case 'w':
-        return text(record, length, "Wait record found before first project record\n",
+        return text(record, "Wait record found before first project record\n",
                     "Wait record found with no corresponding Date Record\n", &Task::waitingfor);
       default:
-        return report("Invalid record type\n", {record, length});
+        return skip("Invalid record type\n", record);
     }
   }
 };
 
 // ---------------------------------------------------------------- writing
 
-constexpr std::size_t writeblock = 1 << 20;
-
-// Collects the records in one large buffer and writes it out in blocks.
-class RecordWriter {
- public:
-  RecordWriter() { buffer_.reserve(writeblock + 256); }
-  void attach(int fd) { fd_ = fd; }
-
-  void line(char kind, const char* text, std::size_t size) {
-    buffer_ += kind;
-    buffer_.append(text, strnlen(text, size));
-    buffer_ += '\n';
-    if (buffer_.size() >= writeblock) flush();
+// Writes all of the bytes; false when a write fails or writes nothing.
+bool writeall(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = retryeintr([&] { return fileops.write(fd, bytes.data(), bytes.size()); });
+    if (put <= 0) return false;
+    bytes.remove_prefix(std::size_t(put));
   }
-
-  void dates(const Task& task) {
-    buffer_ += 'd';
-    buffer_.append(task.started, 8);
-    buffer_.append(task.ended, 8);
-    buffer_.append(task.curdue, 8);
-    buffer_.append(task.schedstart, 8);
-    buffer_.append(task.origdue, 8);
-    buffer_ += task.milestone != 0 ? '1' : '0';
-    buffer_ += task.critical != 0 ? '1' : '0';
-    buffer_ += '\n';
-  }
-
-  // Writes what is buffered; false once any write has failed.
-  bool flush() {
-    std::size_t done = 0;
-    while (ok_ && done < buffer_.size()) {
-      const ssize_t put = fileops.write(fd_, buffer_.data() + done, buffer_.size() - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        ok_ = false;
-        break;
-      }
-      done += std::size_t(put);
-    }
-    buffer_.clear();
-    return ok_;
-  }
-
- private:
-  int fd_ = -1;
-  std::string buffer_;
-  bool ok_ = true;
-};
+  return true;
+}
 
 // A text made of blanks only was left empty in a form and is not written;
 // an empty text (read without its record) is written as the lone letter.
@@ -292,70 +229,67 @@ bool blankonly(const char* text) {
   return true;
 }
 
-bool writerecords(RecordWriter& writer) {
-  for (const Project* project = projectlist; project != nullptr; project = project->next) {
-    writer.line('h', project->name, sizeof project->name);
-    for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-      writer.dates(*task);
-      if (!blankonly(task->description)) writer.line('t', task->description, sizeof task->description);
-      if (!blankonly(task->waitingfor)) writer.line('w', task->waitingfor, sizeof task->waitingfor);
-    }
-  }
-  return writer.flush();
+void appendline(std::string& out, char kind, const char* text, std::size_t size) {
+  out += kind;
+  out.append(text, strnlen(text, size));
+  out += '\n';
+}
+
+void appenddates(std::string& out, const Task& task) {
+  out += 'd';
+  out.append(task.started, 8);
+  out.append(task.ended, 8);
+  out.append(task.curdue, 8);
+  out.append(task.schedstart, 8);
+  out.append(task.origdue, 8);
+  out += task.milestone != 0 ? '1' : '0';
+  out += task.critical != 0 ? '1' : '0';
+  out += '\n';
 }
 
 int createfile(const std::string& path, int flags) {
-  int fd;
-  do fd = fileops.open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666);
-  while (fd < 0 && errno == EINTR);
-  return fd;
+  return retryeintr([&] { return fileops.open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666); });
 }
 
-// Writes the records to a new file at path and syncs it. On failure the
-// message names the step, and the file is removed.
-bool writefile(const std::string& path, bool show) {
-  RecordWriter writer;  // its buffer first: running out of memory leaves no file behind
+// Writes the bytes to a new file at path and syncs it. On failure the file
+// is removed and the failed step given, with its error number.
+StoreStep writefile(const std::string& path, std::string_view bytes, int& error) {
   const int fd = createfile(path, O_TRUNC);
   if (fd < 0) {
-    if (show) conprintf("*** ERROR *** Unable to open %s\n", path.c_str());
-    return false;
+    error = errno;
+    return StoreStep::open;
   }
-  const char* failure = nullptr;
-  writer.attach(fd);
-  if (!writerecords(writer))
-    failure = "*** ERROR *** Unable to write %s\n";
+  StoreStep failed = StoreStep::none;
+  if (!writeall(fd, bytes))
+    failed = StoreStep::write;
   else if (fileops.fsync(fd) != 0)
-    failure = "*** ERROR *** Unable to sync %s\n";
-  if (fileops.close(fd) != 0 && failure == nullptr) failure = "*** ERROR *** Unable to close %s\n";
-  if (failure == nullptr) return true;
-  if (show) conprintf(failure, path.c_str());
-  fileops.unlink(path.c_str());
-  return false;
+    failed = StoreStep::sync;
+  if (failed != StoreStep::none) error = errno;
+  if (fileops.close(fd) != 0 && failed == StoreStep::none) {
+    failed = StoreStep::close;
+    error = errno;
+  }
+  if (failed != StoreStep::none) fileops.unlink(path.c_str());
+  return failed;
 }
 
 // Copies project.dat to project.bak where the folder takes no hard links.
 // 1 copied, 0 there is no project.dat, -1 failed.
 int copyfile(const std::string& from, const std::string& to) {
-  const int in = fileops.open(from.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  const int in = retryeintr([&] { return fileops.open(from.c_str(), O_RDONLY | O_CLOEXEC, 0); });
   if (in < 0) return errno == ENOENT ? 0 : -1;
   const int out = createfile(to, O_EXCL);
   if (out < 0) {
     fileops.close(in);
     return -1;
   }
-  std::vector<char> block(writeblock);
+  std::vector<char> block(readblock);
   bool ok = true;
   for (;;) {
-    const ssize_t got = fileops.read(in, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = retryeintr([&] { return fileops.read(in, block.data(), block.size()); });
     if (got < 0) ok = false;
-    if (got <= 0) break;
-    for (ssize_t done = 0; ok && done < got;) {
-      const ssize_t put = fileops.write(out, block.data() + done, std::size_t(got - done));
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) ok = false;
-      else done += put;
-    }
+    if (got <= 0 || !ok) break;
+    ok = writeall(out, std::string_view(block.data(), std::size_t(got)));
     if (!ok) break;
   }
   fileops.close(in);
@@ -366,7 +300,7 @@ int copyfile(const std::string& from, const std::string& to) {
 }
 
 bool syncfolder(const std::string& folder) {
-  const int fd = fileops.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  const int fd = retryeintr([&] { return fileops.open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0); });
   if (fd < 0) return false;
   const bool ok = fileops.fsync(fd) == 0;
   fileops.close(fd);
@@ -374,35 +308,35 @@ bool syncfolder(const std::string& folder) {
 }
 
 // The steps of a save after project.tmp is written, each undone when a
-// later one fails, so that a failed save leaves project.dat and project.bak
-// as they were. The older project.bak is kept aside (as project.bak.old)
-// until the new project.dat is in place, then deleted.
+// later one fails, so that a failed save leaves the data file and
+// project.bak as they were. The older project.bak is kept aside (as
+// project.bak.old) until the new data file is in place, then deleted.
 class Replacement {
  public:
-  Replacement() : oldbakpath_(bakpath + ".old"), folder_(folderof(datpath)) {}
+  Replacement(const std::string& path, StoreReport& report)
+      : path_(path), oldbakpath_(bakpath + ".old"), folder_(folderof(path)), report_(report) {}
 
   bool run() {
     // Delete project.bak: moved aside so that a failure can bring it back.
     if (fileops.rename(bakpath.c_str(), oldbakpath_.c_str()) == 0)
       oldbakaside_ = true;
     else if (errno != ENOENT)
-      return fail("*** ERROR *** Unable to delete %s\n", bakpath);
+      return fail(StoreStep::deletebak, bakpath);
 
-    // project.bak becomes a second name of project.dat (a copy where the
-    // folder takes no links); there is none when there is no project.dat.
-    if (fileops.link(datpath.c_str(), bakpath.c_str()) == 0) {
+    // project.bak becomes a second name of the data file (a copy where the
+    // folder takes no links); there is none when there is no data file.
+    if (fileops.link(path_.c_str(), bakpath.c_str()) == 0) {
       madebak_ = true;
     } else if (errno != ENOENT) {
-      const int copied = copyfile(datpath, bakpath);
-      if (copied < 0) return fail("*** ERROR *** Unable to create %s\n", bakpath);
+      const int copied = copyfile(path_, bakpath);
+      if (copied < 0) return fail(StoreStep::createbak, bakpath);
       madebak_ = copied == 1;
     }
 
-    if (fileops.rename(tmppath.c_str(), datpath.c_str()) != 0)
-      return fail("*** ERROR *** Unable to rename %s\n", tmppath);
+    if (fileops.rename(tmppath.c_str(), path_.c_str()) != 0) return fail(StoreStep::rename, tmppath);
     replaced_ = true;
 
-    if (!syncfolder(folder_)) return fail("*** ERROR *** Unable to sync %s\n", folder_);
+    if (!syncfolder(folder_)) return fail(StoreStep::syncfolder, folder_);
 
     // Also clears one left by a save that was killed midway.
     fileops.unlink(oldbakpath_.c_str());
@@ -410,14 +344,14 @@ class Replacement {
   }
 
  private:
-  bool fail(const char* message, const std::string& path) {
-    conprintf(message, path.c_str());
+  bool fail(StoreStep step, const std::string& named) {
+    notefailure(report_, step, named, errno);
     if (replaced_) {
-      // Bring the previous project.dat back under its name.
+      // Bring the previous data file back under its name.
       if (madebak_)
-        fileops.rename(bakpath.c_str(), datpath.c_str());
+        fileops.rename(bakpath.c_str(), path_.c_str());
       else
-        fileops.unlink(datpath.c_str());
+        fileops.unlink(path_.c_str());
     } else {
       fileops.unlink(tmppath.c_str());
       if (madebak_) fileops.unlink(bakpath.c_str());
@@ -426,8 +360,10 @@ class Replacement {
     return false;
   }
 
+  const std::string& path_;
   std::string oldbakpath_;
   std::string folder_;
+  StoreReport& report_;
   bool oldbakaside_ = false;
   bool madebak_ = false;
   bool replaced_ = false;
@@ -435,93 +371,99 @@ class Replacement {
 
 }  // namespace
 
-void addbackslash(std::string& directory) {
-  // An empty folder name stands for the current directory.
-  if (!directory.empty() && directory.back() != '/') directory += '/';
+StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
+  bytes.clear();
+  FileDescriptor file(retryeintr([&] { return fileops.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); }));
+  struct stat status;
+  if (file.get() < 0 || fstat(file.get(), &status) != 0) {
+    error = errno;
+    return StoreStep::open;
+  }
+  if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+    return StoreStep::open;
+  }
+  // Room for the whole of a regular file and one byte more, so that its
+  // end is seen without growing the text.
+  std::size_t size = S_ISREG(status.st_mode) && status.st_size > 0 ? std::size_t(status.st_size) + 1 : readblock;
+  std::size_t used = 0;
+  for (;;) {
+    if (used == size) size += std::max(size, readblock);
+    bytes.resize(size);
+    const ssize_t got = retryeintr([&] { return fileops.read(file.get(), bytes.data() + used, size - used); });
+    if (got <= 0) {
+      bytes.resize(used);
+      if (got == 0) return StoreStep::none;
+      error = errno;
+      return StoreStep::read;
+    }
+    used += std::size_t(got);
+  }
 }
 
-void makename(const char* variable, const char* filename, std::string& result) {
-  buildpath(variable, filename, result, true);
+void takerecords(std::string_view bytes, Project*& list, StoreReport& report) {
+  RecordReader reader(bytes);
+  Loader loader(list, report);
+  std::string_view record;
+  while (reader.next(record)) loader.take(record);
+  loader.finishproject();
 }
 
-namespace {
-
-void load() {
-  timestamp(startstamp);
-  makename("ORG_DATA", "project.dat", datpath);
-  makename("ORG_DATA", "project.tmp", tmppath);
-  makename("ORG_DATA", "project.bak", bakpath);
-  buildpath("ORG_DATA", "project.sav", savpath, false);
-
+StoreReport loadfile(const std::string& path) {
   clearprojects();
   changed = 0;
-
-  FileDescriptor file(::open(datpath.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat status;
-  if (file.get() < 0 || fstat(file.get(), &status) != 0 || S_ISDIR(status.st_mode)) {
-    conprintf("*** ERROR *** Unable to open %s\n", datpath.c_str());
-    conwrite("Press any key to continue without prior data");
-    waitkey();
-    return;
+  StoreReport report;
+  std::string bytes;
+  int error = 0;
+  const StoreStep step = readwhole(path, bytes, error);
+  if (step == StoreStep::open) {
+    notefailure(report, step, path, error);
+    addnote(report, "Press any key to continue without prior data", true);
+    return report;
   }
-
-  RecordReader reader(file.get());
-  Loader loader;
-  char record[maxread + 1];
-  std::size_t length = 0;
-  while (reader.next(record, length)) loader.take(record, length);
-  loader.finishproject();
-  if (reader.failed()) {
+  takerecords(bytes, projectlist, report);
+  if (step == StoreStep::read) {
     // What was read is kept, but the file is not whole: say so.
-    conprintf("*** ERROR *** Unable to read %s\n", datpath.c_str());
-    conwrite("Press any key to continue.");
-    waitkey();
+    notefailure(report, step, path, error);
+    addnote(report, "Press any key to continue.", true);
   }
-
-  if (loader.skipped) {
-    conwrite("Press any key to continue.");
-    waitkey();
-    changed = 1;
-  }
+  if (report.skipped != 0) addnote(report, "Press any key to continue.", true);
+  return report;
 }
 
-int save() {
-  newscreen();
-  if (changed == 0) {
-    conwrite("No updates were done \n");
-    return 1;
+std::string formatrecords(const Project* list) {
+  std::string out;
+  for (const Project* project = list; project != nullptr; project = project->next) {
+    appendline(out, 'h', project->name, sizeof project->name);
+    for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+      appenddates(out, *task);
+      if (!blankonly(task->description)) appendline(out, 't', task->description, sizeof task->description);
+      if (!blankonly(task->waitingfor)) appendline(out, 'w', task->waitingfor, sizeof task->waitingfor);
+    }
   }
-  conwrite("Writing output file...\n");
-  if (!writefile(tmppath, true)) return 0;
-  Replacement replacement;
-  if (!replacement.run()) return 0;
-  conwrite("Done.\n");
-  changed = 0;
-  return 1;
+  return out;
 }
 
-}  // namespace
-
-void loaddata() {
-  try {
-    load();
-  } catch (const std::bad_alloc&) {
-    nomemory();
+StoreReport savefile(const std::string& path) {
+  StoreReport report;
+  // The text first: running out of memory leaves no file behind.
+  const std::string bytes = formatrecords(projectlist);
+  int error = 0;
+  const StoreStep step = writefile(tmppath, bytes, error);
+  if (step != StoreStep::none) {
+    notefailure(report, step, tmppath, error);
+    return report;
   }
+  Replacement(path, report).run();
+  return report;
 }
 
-int savedata() {
-  try {
-    return save();
-  } catch (const std::bad_alloc&) {
-    nomemory();
-  }
-}
-
-// Runs after the terminal went away: no messages, and no exit of its own.
+// Runs after the terminal went away: no notes, and no exit of its own.
 int savehangup() try {
   if (changed == 0) return 1;
-  if (!writefile(tmppath, false)) return 0;
+  const std::string bytes = formatrecords(projectlist);
+  int error = 0;
+  if (writefile(tmppath, bytes, error) != StoreStep::none) return 0;
   if (fileops.rename(tmppath.c_str(), savpath.c_str()) != 0) {
     fileops.unlink(tmppath.c_str());
     return 0;

@@ -1,4 +1,5 @@
-// The project data file: project.dat in the folder named by ORG_DATA.
+// The project data file: project.dat in the folder named by ORG_DATA
+// (store/datapaths.h).
 //
 // Records, one per line (LF or CR LF): "h" project header with its name,
 // "d" date record of 43 characters (five dates and two flags), "t" task
@@ -8,27 +9,81 @@
 // project.dat exists at every moment. Until the new project.dat is in
 // place the older project.bak is kept as project.bak.old, so that a failed
 // save can put everything back; store/fileops.h lets a test fail any step.
+//
+// Nothing here talks to the user: a load or a save gives a StoreReport,
+// whose notes the planner shows (planner/loadsave.h).
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
-extern std::string datpath;
-extern std::string tmppath;
-extern std::string bakpath;
+#include "store/records.h"
+
 extern char startstamp[18];  // "yy/mm/dd hh:mm:ss"
 
-void loaddata();
-// Returns 1 when the data was written (or nothing had changed), 0 when the
-// save failed: then project.dat and project.bak are as they were, changed
-// stays 1 and the error has been shown.
-int savedata();
+// One thing to tell the user: the text as it stands, then a key wait when
+// keywait is set.
+struct StoreNote {
+  std::string text;
+  bool keywait = false;
+};
 
-void makename(const char* variable, const char* filename, std::string& result);
-void addbackslash(std::string& directory);
+// The steps of a load or a save that can fail.
+enum class StoreStep {
+  none,
+  open,        // the data file (load) or project.tmp (save) cannot be opened
+  read,        // a read of the data file failed midway
+  write,       // a write of project.tmp
+  sync,        // project.tmp to disk
+  close,       // project.tmp
+  deletebak,   // the older project.bak moved aside
+  createbak,   // project.bak as a link or a copy of project.dat
+  rename,      // project.tmp over project.dat
+  syncfolder,  // the folder, after the rename
+};
 
-// The hang-up copy: project.sav beside project.dat. savehangup writes the
-// data in memory there (replacing an older copy) and touches neither
-// project.dat nor project.bak; 1 when written (or nothing had changed, when
-// nothing is written), 0 when it failed. It writes no messages.
-extern std::string savpath;
+// What a load or a save did: its notes in the order they are shown, the
+// records skipped, the step that failed and the system's error number then.
+struct StoreReport {
+  std::vector<StoreNote> notes;
+  std::size_t skipped = 0;
+  StoreStep failed = StoreStep::none;
+  int error = 0;
+};
+
+// Reads the whole file at path into bytes. StoreStep::none when it was read
+// whole; open when it cannot be opened or is a folder (bytes empty); read
+// when a read failed midway (bytes hold what was read). error is the
+// system's error number of the failure.
+StoreStep readwhole(const std::string& path, std::string& bytes, int& error);
+
+// Takes the records of a data file's bytes: the projects are appended to
+// list in the order of the file. Each bad record is skipped with a note of
+// its own in report (the message, the record as read, "Record skipped.").
+void takerecords(std::string_view bytes, Project*& list, StoreReport& report);
+
+// The load of the data file at path into projectlist, which it empties
+// first, with changed set to 0. The notes are the ones the planner shows
+// after its banner, with their key waits. changed is left at 0: skipped
+// records (report.skipped) make the data one to save, which the caller
+// marks once the user has seen the reports.
+StoreReport loadfile(const std::string& path);
+
+// The data file's text for the projects of list: every record ended by LF,
+// the tasks in list order, a blank-only text left out.
+std::string formatrecords(const Project* list);
+
+// Writes the records of projectlist to path by the crash-safe save:
+// tmppath written and synced, the previous file at path kept as bakpath,
+// tmppath renamed over path, the folder synced. On failure the note is the
+// "*** ERROR *** ..." line, and path, bakpath and tmppath are as they were.
+// changed is the caller's.
+StoreReport savefile(const std::string& path);
+
+// The hang-up copy: writes the data in memory to savpath beside
+// project.dat (replacing an older copy) and touches neither project.dat nor
+// project.bak; 1 when written (or nothing had changed, when nothing is
+// written), 0 when it failed.
 int savehangup();

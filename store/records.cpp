@@ -3,14 +3,11 @@
 #include "store/records.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "calendar/daynum.h"
-#include "console/forms.h"
-#include "console/output.h"
 
 Project* projectlist = nullptr;
 int16_t changed = 0;
@@ -158,12 +155,4 @@ void unlinktask(Project* project, Task* task) {
     task->next->prev = task->prev;
   else
     project->lasttask = task->prev;
-}
-
-void nomemory() {
-  newscreen();
-  conwrite("*** ERROR *** Out of memory\n");
-  conwrite("Aborting program\n");
-  conflush();
-  std::exit(1);
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <span>
 
+#include "base/nomemory.h"
+
 struct Task {
   Task* next;
   Task* prev;
@@ -58,4 +60,3 @@ void addtask(Project* project, Task* task);
 // batch already in order costs O(n).
 void addtasks(Project* project, std::span<Task* const> tasks);
 void unlinktask(Project* project, Task* task);
-[[noreturn]] void nomemory();

@@ -19,7 +19,9 @@
 #include "calendar/daynum.h"
 #include "console/keys.h"
 #include "console/terminal.h"
+#include "planner/loadsave.h"
 #include "store/datafile.h"
+#include "store/datapaths.h"
 #include "store/fileops.h"
 #include "store/records.h"
 
@@ -149,6 +151,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   folder = pattern;
   std::atexit(removefolder);
   setenv("ORG_DATA", folder.c_str(), 1);
+  makepaths();
   int keys[2];
   check(pipe2(keys, O_CLOEXEC) == 0, "no pipe");
   fcntl(keys[1], F_SETFL, O_NONBLOCK);

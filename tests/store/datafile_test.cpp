@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "store/fileops.h"
 #include "tests/store/storetest.h"
 
 namespace {
@@ -202,6 +205,55 @@ TEST_F(DataFile, MissingDataFileOrAFolderInItsPlaceStartsEmpty) {
   EXPECT_EQ(projectlist, nullptr);
 }
 
+// Reads that give the file up to a cut and then fail, as a disk error
+// midway does.
+std::size_t readable = 0;
+ssize_t readtothecut(int fd, void* buffer, size_t count) {
+  if (readable == 0) {
+    errno = EIO;
+    return -1;
+  }
+  const ssize_t got = systemfileops.read(fd, buffer, std::min(count, readable));
+  if (got > 0) readable -= std::size_t(got);
+  return got;
+}
+
+// What was read before the failure is kept and its bad records reported;
+// then the error with a key wait of its own, then the wait for the skipped
+// records. A file cut between records leaves nothing to save.
+TEST_F(DataFile, ReadFailingMidwayKeepsWhatWasReadAndSaysSo) {
+  const std::string file = fixture("valid.dat");
+  const std::string error = "*** ERROR *** Unable to read " + datpath + "\n";
+  const std::string wait = "Press any key to continue." + hidecursor;
+  const std::size_t secondtask = file.find("d89/11/05");
+  struct Case {
+    const char* name;
+    std::size_t cut;
+    std::string shown;  // each key wait writes hidecursor
+    int changed;
+  } cases[] = {
+      {"between records", secondtask, error + wait, 0},
+      {"inside a date record", secondtask + 10,
+       skip("Date record is too short\n", file.substr(secondtask, 10)) + error + wait + wait, 1},
+      {"before the first byte", 0, error + wait, 0},
+  };
+  writebytes(folder / "project.dat", file);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    readable = c.cut;
+    fileops.read = readtothecut;
+    Keys keys("xyz");
+    Capture out;
+    loaddata();
+    const std::string shown = out.text();
+    fileops = systemfileops;
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(changed, c.changed);
+    EXPECT_EQ(dump().find("Order seeds"), std::string::npos) << "a record after the cut was taken";
+    EXPECT_EQ(projectlist == nullptr, c.cut == 0);
+  }
+}
+
 TEST(MakeName, JoinsTheFolderOfTheVariableAndTheName) {
   struct Case {
     const char* value;  // nullptr: not set
@@ -232,6 +284,7 @@ TEST_F(DataFile, UnsetFolderSaysSoThreeTimesAndUsesTheCurrentDirectory) {
   writebytes("project.dat", fixture("valid.dat"));
   unsetenv("ORG_DATA");
   Capture err(STDERR_FILENO);
+  showpathmessages(makepaths());
   EXPECT_EQ(loadasis(), "");
   std::string message = "makename:  ORG_DATA -- Environmnent variable not set\n";
   EXPECT_EQ(err.text(), message + message + message);
@@ -241,6 +294,68 @@ TEST_F(DataFile, UnsetFolderSaysSoThreeTimesAndUsesTheCurrentDirectory) {
   EXPECT_EQ(bakpath, "project.bak");
   EXPECT_EQ(savpath, "project.sav");
   EXPECT_NE(projectlist, nullptr);
+}
+
+// The four paths come from one call at start, with makename's messages
+// handed back rather than written; loading later builds no path.
+TEST(MakePaths, BuildsTheFourPathsOnceAndHandsBackTheMessages) {
+  const std::string unset = "makename:  ORG_DATA -- Environmnent variable not set\n";
+  struct Case {
+    const char* value;  // nullptr: not set
+    const char* folder;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"/data", "/data/", {}},
+      {"/data/", "/data/", {}},
+      {"", "", {}},
+      {nullptr, "", {unset, unset, unset}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "not set" : c.value);
+    if (c.value != nullptr)
+      setenv("ORG_DATA", c.value, 1);
+    else
+      unsetenv("ORG_DATA");
+    Capture err(STDERR_FILENO);
+    EXPECT_EQ(makepaths(), c.messages);
+    EXPECT_EQ(err.text(), "") << "the store writes nothing";
+    EXPECT_EQ(datpath, std::string(c.folder) + "project.dat");
+    EXPECT_EQ(tmppath, std::string(c.folder) + "project.tmp");
+    EXPECT_EQ(bakpath, std::string(c.folder) + "project.bak");
+    EXPECT_EQ(savpath, std::string(c.folder) + "project.sav");
+  }
+}
+
+TEST_F(DataFile, LoadingKeepsThePathsBuiltAtStart) {
+  writebytes(folder / "project.dat", fixture("valid.dat"));
+  setenv("ORG_DATA", (folder / "elsewhere").c_str(), 1);
+  EXPECT_EQ(loadasis(), "");
+  EXPECT_EQ(datpath, (folder / "project.dat").string());
+  EXPECT_EQ(savpath, (folder / "project.sav").string());
+  EXPECT_NE(projectlist, nullptr);
+}
+
+// The store's load tells what happened and shows nothing itself: the
+// reports in file order, then the prompt, whose key wait is the caller's.
+TEST_F(DataFile, StoreLoadGivesItsNotesAndWritesNothing) {
+  writebytes(folder / "project.dat", "hA\nxBad\n");
+  Capture out;
+  const StoreReport report = loadfile(datpath);
+  EXPECT_EQ(out.text(), "");
+  ASSERT_EQ(report.notes.size(), 2u);
+  EXPECT_EQ(report.notes[0].text, skip("Invalid record type\n", "xBad"));
+  EXPECT_FALSE(report.notes[0].keywait);
+  EXPECT_EQ(report.notes[1].text, "Press any key to continue.");
+  EXPECT_TRUE(report.notes[1].keywait);
+  EXPECT_EQ(report.skipped, 1u);
+  EXPECT_EQ(report.failed, StoreStep::none);
+  EXPECT_EQ(changed, 0) << "the caller marks the data once the reports are seen";
+
+  const StoreReport missing = loadfile((folder / "missing.dat").string());
+  EXPECT_EQ(missing.failed, StoreStep::open);
+  EXPECT_EQ(missing.error, ENOENT);
+  ASSERT_EQ(missing.notes.size(), 2u);
+  EXPECT_TRUE(missing.notes[1].keywait);
 }
 
 TEST_F(DataFile, LoaderTakesTheStartStamp) {

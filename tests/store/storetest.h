@@ -14,7 +14,9 @@
 
 #include "console/output.h"
 #include "console/terminal.h"
+#include "planner/loadsave.h"
 #include "store/datafile.h"
+#include "store/datapaths.h"
 #include "store/records.h"
 
 namespace storetest {
@@ -53,7 +55,7 @@ class ScratchFolder {
   const fs::path& path() const { return path_; }
   fs::path operator/(const char* name) const { return path_ / name; }
 
-  // Points the data file paths at this folder, as loaddata does.
+  // Points the data file paths at this folder, as makepaths does.
   void usefordata() const {
     setenv("ORG_DATA", path_.c_str(), 1);
     datpath = (path_ / "project.dat").string();

@@ -12,7 +12,8 @@
 #include <string_view>
 
 #include "planner/taskforms.h"
-#include "store/datafile.h"
+#include "planner/loadsave.h"
+#include "store/datapaths.h"
 #include "store/records.h"
 
 static void dumptasks(const Project* project) {
@@ -26,6 +27,7 @@ static void dumptasks(const Project* project) {
 }
 
 int main(int argc, char** argv) {
+  showpathmessages(makepaths());
   loaddata();
   if (!projectlist) return 2;
   const std::string_view form = argc > 1 ? argv[1] : "new";

@@ -1,0 +1,24 @@
+// The data file as the planner shows it: the store loads and saves
+// (store/datafile.h) and this unit writes what happened, in order, with
+// the key waits where the store's notes ask for them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The path of a file in the folder the environment variable names; when
+// the variable is not set, the bare file name and a message on standard
+// error.
+void makename(const char* variable, const char* filename, std::string& result);
+// Writes makename's messages from makepaths (store/datapaths.h) to
+// standard error.
+void showpathmessages(const std::vector<std::string>& messages);
+
+// Takes startstamp and loads datpath into projectlist, with its messages
+// after the banner; skipped records set changed once they have been shown.
+void loaddata();
+// Clears the screen and writes the data file when changed is 1. Returns 1
+// when the data was written (or nothing had changed), 0 when the save
+// failed: then project.dat and project.bak are as they were, changed stays
+// 1 and the error has been shown.
+int savedata();

@@ -1,0 +1,28 @@
+// The paths of the data files: project.dat, project.tmp, project.bak and
+// the hang-up copy project.sav, all in the folder that ORG_DATA names.
+// makepaths builds them once, at start; everything else reads them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+extern std::string datpath;
+extern std::string tmppath;
+extern std::string bakpath;
+extern std::string savpath;
+
+// Ends a folder name with "/"; an empty name (the current directory) stays
+// empty.
+void addbackslash(std::string& directory);
+
+// result = the folder named by the environment variable, ended by
+// addbackslash, then filename. When the variable is not set, result is
+// filename alone and message is the text makename writes about it; else
+// message is empty.
+void joinname(const char* variable, const char* filename, std::string& result, std::string& message);
+
+// Builds datpath, tmppath, bakpath and savpath from ORG_DATA. Gives the
+// messages of makename for the first three, in that order (three when
+// ORG_DATA is not set, none when it is), for the caller to write to
+// standard error; savpath adds none.
+std::vector<std::string> makepaths();
