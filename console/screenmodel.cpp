@@ -1,11 +1,28 @@
 // The screen model: a libvterm screen of 25 x 80 cells fed with what the
 // programs write to a terminal.
+//
+// Feeding libvterm costs far more than writing the bytes, and most of what
+// is written is never looked at: a report scrolls by, then a screen is
+// cleared. So the bytes are held back and the model is brought up to date
+// only when a cell is read, and what cannot change the cells by then is
+// dropped first:
+//  - before an erase of the whole screen followed by the cursor home (what
+//    cls writes), only the escape sequences still count (colours, modes):
+//    the text, its line ends and its cursor moves are dropped;
+//  - of a long run of plain text (no escape sequence, no shift in or out),
+//    only the last lines that can still be on the screen are kept: when the
+//    run holds 25 line ends before its last 24, everything up to there has
+//    scrolled out, and the screen is then blank with the cursor at the start
+//    of the bottom row. This relies on the model's new-line mode and on
+//    scrolling the whole screen, which nothing the programs write changes.
 #include "console/screenmodel.h"
 
 #include <unistd.h>
 #include <vterm.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "console/codepage.h"
 
@@ -14,13 +31,23 @@ namespace {
 constexpr int ROWS = 25;
 constexpr int COLUMNS = 80;
 
+// Held-back bytes are looked at again once this many have come in.
+constexpr std::size_t COMPACTAT = 64 * 1024;
+
+constexpr char ESC = '\x1b';
+constexpr char SHIFTOUT = '\x0e';
+constexpr char SHIFTIN = '\x0f';
+constexpr std::string_view CLEARHOME = "\x1b[2J\x1b[H";
+constexpr std::string_view SCROLLEDOUT = "\x1b[2J\x1b[25;1H";
+
 struct VTermFree {
   void operator()(VTerm* vt) const { vterm_free(vt); }
 };
 
 std::unique_ptr<VTerm, VTermFree> model;
+std::string heldback;  // written but not yet given to the model
 
-VTermScreen* modelscreen() {
+VTerm* modelterm() {
   if (!model) {
     model.reset(vterm_new(ROWS, COLUMNS));
     vterm_set_utf8(model.get(), 1);
@@ -30,7 +57,120 @@ VTermScreen* modelscreen() {
     // new-line mode makes the model do the same.
     vterm_input_write(model.get(), "\x1b[20h", 5);
   }
-  return vterm_obtain_screen(model.get());
+  return model.get();
+}
+
+void givemodel(std::string_view bytes) {
+  if (!bytes.empty()) vterm_input_write(modelterm(), bytes.data(), bytes.size());
+}
+
+// The end of the escape sequence that starts at bytes[at] (an Esc), or npos
+// when it is not complete yet. An Esc within a sequence ends it, as it does
+// in the terminal.
+std::size_t sequenceend(std::string_view bytes, std::size_t at) {
+  std::size_t i = at + 1;
+  if (i >= bytes.size()) return std::string_view::npos;
+  const char kind = bytes[i++];
+  if (kind == '[') {
+    for (; i < bytes.size(); ++i) {
+      const auto c = static_cast<unsigned char>(bytes[i]);
+      if (c == 0x1b) return i;
+      if (c >= 0x40 && c <= 0x7e) return i + 1;
+    }
+    return std::string_view::npos;
+  }
+  if (kind == ']' || kind == 'P' || kind == '_' || kind == '^') {
+    for (; i < bytes.size(); ++i) {
+      if (bytes[i] == '\a') return i + 1;
+      if (bytes[i] == ESC) return i + 1 < bytes.size() ? (bytes[i + 1] == '\\' ? i + 2 : i) : std::string_view::npos;
+    }
+    return std::string_view::npos;
+  }
+  // Intermediates, then the final character.
+  for (i = at + 1; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x20 || c > 0x2f) return i + 1;
+  }
+  return std::string_view::npos;
+}
+
+// The escape sequences of bytes, in order, without the text between them.
+std::string sequencesonly(std::string_view bytes) {
+  std::string kept;
+  std::size_t at = bytes.find(ESC);
+  while (at != std::string_view::npos) {
+    std::size_t end = sequenceend(bytes, at);
+    if (end == std::string_view::npos) end = bytes.size();
+    kept.append(bytes.substr(at, end - at));
+    at = bytes.find(ESC, end);
+  }
+  return kept;
+}
+
+// Gives the model what counts of the bytes before the last clear of the
+// screen, and drops those bytes. Where a saved cursor or a shifted
+// character set might carry over the clear, they are given whole.
+void dropbeforeclear() {
+  const std::size_t clear = heldback.rfind(CLEARHOME);
+  if (clear == std::string::npos || clear == 0) return;
+  const std::string_view before(heldback.data(), clear);
+  const bool carries = before.find("\x1b" "7") != std::string_view::npos ||
+                       before.find("\x1b[s") != std::string_view::npos ||
+                       before.find(SHIFTOUT) != std::string_view::npos ||
+                       before.find(SHIFTIN) != std::string_view::npos;
+  givemodel(carries ? before : std::string_view(sequencesonly(before)));
+  heldback.erase(0, clear);
+}
+
+// Where the plain text at the end of the held-back bytes begins.
+std::size_t plainstart() {
+  std::size_t from = 0;
+  const char* data = heldback.data();
+  const std::size_t size = heldback.size();
+  if (const void* esc = memrchr(data, ESC, size)) {
+    const std::size_t end = sequenceend(heldback, std::size_t(static_cast<const char*>(esc) - data));
+    if (end == std::string::npos) return size;
+    from = end;
+  }
+  for (const char shift : {SHIFTOUT, SHIFTIN})
+    if (const void* at = memrchr(data + from, shift, size - from))
+      from = std::size_t(static_cast<const char*>(at) - data) + 1;
+  return from;
+}
+
+// Replaces the part of a long plain text that has scrolled out by a blank
+// screen with the cursor at the start of the bottom row.
+void dropscrolledout() {
+  const std::size_t from = plainstart();
+  const char* data = heldback.data();
+  // The line end before the last ROWS - 1 ones.
+  std::size_t cut = heldback.size();
+  for (int ends = 0; ends < ROWS; ++ends) {
+    const void* lf = memrchr(data + from, '\n', cut - from);
+    if (lf == nullptr) return;
+    cut = std::size_t(static_cast<const char*>(lf) - data);
+  }
+  // At least ROWS line ends up to and including it.
+  std::size_t at = from;
+  for (int ends = 0; ends < ROWS; ++ends) {
+    const void* lf = std::memchr(data + at, '\n', cut + 1 - at);
+    if (lf == nullptr) return;
+    at = std::size_t(static_cast<const char*>(lf) - data) + 1;
+  }
+  heldback.replace(from, cut + 1 - from, SCROLLEDOUT);
+}
+
+void compact() {
+  dropbeforeclear();
+  dropscrolledout();
+}
+
+// Brings the model up to date with everything written.
+VTermScreen* modelscreen() {
+  compact();
+  givemodel(heldback);
+  heldback.clear();
+  return vterm_obtain_screen(modelterm());
 }
 
 }  // namespace
@@ -41,8 +181,15 @@ bool screenmodelactive() {
 }
 
 void screenmodelfeed(std::string_view utf8) {
-  modelscreen();
-  vterm_input_write(model.get(), utf8.data(), utf8.size());
+  heldback.append(utf8);
+  if (heldback.size() < COMPACTAT) return;
+  compact();
+  // What is left is mostly escape sequences of screens not yet cleared:
+  // give it to the model, so that the held-back bytes stay few.
+  if (heldback.size() >= COMPACTAT / 2) {
+    givemodel(heldback);
+    heldback.clear();
+  }
 }
 
 int screenmodelchar(int row, int column) {
@@ -53,4 +200,9 @@ int screenmodelchar(int row, int column) {
   if (c == 0 || c == 0xFFFFFFFF) return 32;  // erased, or the right half of a wide character
   int code = cp437fromunicode(char32_t(c));
   return code < 0 ? 0 : code;
+}
+
+void screenmodelreset() {
+  model.reset();
+  heldback.clear();
 }

@@ -1,6 +1,8 @@
 // The console's model of the 25 x 80 screen, fed with every byte written to
 // standard output (as UTF-8), so that a mouse click can be answered with the
-// character in a cell. Internal to the console.
+// character in a cell. Internal to the console. Feeding is cheap: the model
+// is brought up to date when a cell is read, and output that can no longer
+// show by then (a report scrolled by, a screen cleared) costs next to nothing.
 #pragma once
 
 #include <string_view>
@@ -11,3 +13,5 @@ void screenmodelfeed(std::string_view utf8);
 // The code page 437 code of the character at row, column (0-based); a blank
 // or erased cell gives 32, a character outside the code page gives 0.
 int screenmodelchar(int row, int column);
+// Forgets everything written: a blank screen with the cursor home.
+void screenmodelreset();
