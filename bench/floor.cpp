@@ -14,14 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/retry.h"
+
 namespace {
 
 constexpr std::size_t blocksize = 1 << 20;
 
 bool writeall(std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
+    const ssize_t put = retryeintr([&] { return ::write(STDOUT_FILENO, bytes.data(), bytes.size()); });
     if (put <= 0) return false;
     bytes.remove_prefix(std::size_t(put));
   }
@@ -45,8 +46,7 @@ int main(int argc, char** argv) {
   out.reserve(blocksize + 4096);
   std::string partial;  // a line cut by the end of a block
   for (;;) {
-    const ssize_t got = ::read(fd, in.data(), in.size());
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = retryeintr([&] { return ::read(fd, in.data(), in.size()); });
     if (got <= 0) break;
     const char* at = in.data();
     const char* end = at + got;

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/retry.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -50,8 +52,7 @@ double since(Clock::time_point begin) {
 
 void writeall(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0 && errno == EINTR) continue;
+    const ssize_t put = retryeintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (put <= 0) return;
     bytes.remove_prefix(std::size_t(put));
   }
@@ -100,8 +101,7 @@ Outcome runonce(char** command, const std::vector<char*>& settings, const std::v
   std::string window;  // the last bytes read, long enough to hold a text cut in two
   std::size_t next = 0;
   for (;;) {
-    const ssize_t got = ::read(master, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
+    const ssize_t got = retryeintr([&] { return ::read(master, block.data(), block.size()); });
     if (got <= 0) break;  // EIO: the program has ended and its output is read
     if (next == answers.size()) continue;
     window.append(block.data(), std::size_t(got));

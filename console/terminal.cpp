@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/retry.h"
 #include "console/output.h"
 #include "console/terminalio.h"
 
@@ -41,8 +42,7 @@ const int endsignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 
 void writeall(int fd, const char* bytes, size_t length) {
   while (length > 0) {
-    ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = retryeintr([&] { return ::write(fd, bytes, length); });
     if (n <= 0) return;  // too late to do anything about it
     bytes += n;
     length -= size_t(n);
@@ -160,6 +160,8 @@ size_t terminalread(char* buffer, size_t size, int timeoutms) {
     if (notedsignal) endprogram(notedsignal == SIGHUP);
     pollfd waits[2] = {{keyfd, POLLIN, 0}, {wakepipe[0], POLLIN, 0}};
     int ready = poll(waits, wakepipe[0] >= 0 ? 2 : 1, timeoutms);
+    // A signal cuts the wait short (EINTR): round the loop, not retryeintr,
+    // so that a signal noted meanwhile ends the program first.
     if (ready < 0) {
       if (errno == EINTR) continue;
       endprogram(true);

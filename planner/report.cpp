@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/retry.h"
 #include "calendar/clock.h"
 #include "console/keys.h"
 #include "console/output.h"
@@ -112,8 +113,7 @@ void printtospooler(const Project* project, const char* date) {
   }
 
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  retryeintr([&] { return waitpid(child, &status, 0); });
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "The print spooler lp failed: the report was not printed\n");
     presskey();

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/retry.h"
+
 namespace {
 
 int lockfd = -1;
@@ -51,9 +53,7 @@ void writeholder(int fd) {
 // A file another user made may be ours to read only; flock works on that.
 int openlockfile(const std::string& path, bool& writable) {
   constexpr int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd;
-  do fd = open(path.c_str(), O_RDWR | flags, 0666);
-  while (fd < 0 && errno == EINTR);
+  int fd = retryeintr([&] { return open(path.c_str(), O_RDWR | flags, 0666); });
   writable = fd >= 0;
   if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
@@ -72,9 +72,7 @@ int lockfolder(const std::string& path, std::string& holder) {
   bool writable = false;
   const int fd = openlockfile(path, writable);
   if (fd < 0) return LOCKNONE;
-  int taken;
-  do taken = flock(fd, LOCK_EX | LOCK_NB);
-  while (taken != 0 && errno == EINTR);
+  const int taken = retryeintr([&] { return flock(fd, LOCK_EX | LOCK_NB); });
   if (taken != 0) {
     const int error = errno;
     if (error == EWOULDBLOCK) holder = readholder(fd);

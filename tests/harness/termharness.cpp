@@ -18,6 +18,8 @@
 #include <iterator>
 #include <fstream>
 
+#include "base/retry.h"
+
 namespace {
 
 constexpr int ROWS = 25;
@@ -50,9 +52,8 @@ void appendutf8(std::string& out, char32_t c) {
 
 void writeall(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = retryeintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (n < 0) {
-      if (errno == EINTR) continue;
       if (errno == EAGAIN) {
         pollfd p{fd, POLLOUT, 0};
         ::poll(&p, 1, 100);
@@ -129,13 +130,12 @@ bool TermHarness::pump(int ms) {
   bool any = false;
   char buffer[4096];
   for (;;) {
-    ssize_t n = ::read(master, buffer, sizeof buffer);
+    const ssize_t n = retryeintr([&] { return ::read(master, buffer, sizeof buffer); });
     if (n > 0) {
       feed(buffer, size_t(n));
       any = true;
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     // EIO: every slave descriptor is closed, the program has gone.
     if (n == 0 || (n < 0 && errno != EAGAIN)) ended = true;
     break;
