@@ -49,6 +49,10 @@ int parsealarmtime(std::string_view text, AlarmTime& time) {
   return 1;
 }
 
+int alarmtimeinrange(AlarmTime time) {
+  return time.hour >= 0 && time.hour <= 12 && time.minute >= 0 && time.minute <= 59 ? 1 : 0;
+}
+
 void newalarmfile(AlarmBuffer& buffer) {
   buffer.fill(' ');
   for (std::size_t slot = 0; slot < alarmslotcount; ++slot) {

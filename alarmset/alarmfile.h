@@ -30,6 +30,10 @@ struct AlarmTime {
 // 1 and the time when the text has that form, 0 otherwise.
 int parsealarmtime(std::string_view text, AlarmTime& time);
 
+// 1 when a clock shows the time: an hour of 0-12 (before or after noon)
+// and a minute of 0-59; 0 otherwise.
+int alarmtimeinrange(AlarmTime time);
+
 // Five free slots: bytes 0 and 1 FFh, bytes 2-59 blanks.
 void newalarmfile(AlarmBuffer& buffer);
 

@@ -3,68 +3,58 @@
 //   alarmset filename hh:mm {a|p} description...
 // Nothing is printed on success (exit code 0); every failure prints one
 // message and ends with exit code 1.
-#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <span>
 
 #include "alarmset/alarmfile.h"
-#include "fileprompt/fileexists.h"
+#include "alarmset/alarmio.h"
 
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+const char* stepmessage(AlarmStep step) {
+  switch (step) {
+    case AlarmStep::create: return "*** ERROR *** Unable to create data file";
+    case AlarmStep::lock: return "*** ERROR *** Unable to lock data file";
+    case AlarmStep::read: return "*** ERROR *** Error reading data file";
+    case AlarmStep::write: return "*** ERROR *** Unable to write data file";
+    case AlarmStep::close: return "*** ERROR *** Unable to close data file";
+    case AlarmStep::none:
+    case AlarmStep::open: break;
+  }
+  return "*** ERROR *** Unable to open data file";
+}
 
-// The message, ": ", the system's text for errno and a line end, on
-// standard error.
-int report(const char* message) {
-  std::perror(message);
+// The step's message, ": " and the reason (the system's text or our own),
+// and a line end, on standard error.
+int report(const AlarmFault& fault) {
+  std::fprintf(stderr, "%s: %s\n", stepmessage(fault.step), fault.reason.c_str());
   return 1;
 }
 
-// Opens an existing alarm file and reads its first 300 bytes; bytes behind
-// them stay in the file untouched.
-FileHandle openexisting(const char* path, AlarmBuffer& buffer) {
-  FileHandle file(std::fopen(path, "rb+"));
-  if (!file) {
-    report("*** ERROR *** Unable to open data file");
-    return nullptr;
+// Adds the alarm to the file at `path`, creating the file when there is
+// none. A first run that finds the file created by another run meanwhile
+// adds its alarm to that file.
+int setalarm(const char* path, AlarmTime time, const char* meridiem, std::span<const char* const> words) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    AlarmFile file;
+    AlarmBuffer buffer{};
+    AlarmFault fault;
+    const int opened = openalarmfile(path, true, alarmlockforever, file, buffer, fault);
+    if (opened == alarmfailed) return report(fault);
+    if (opened == alarmopened) {
+      if (addalarm(buffer, time, meridiem, words) < 0) {
+        std::printf("*** ERROR *** 5 alarms already set\n\n");
+        return 1;
+      }
+      return writealarmfile(file, buffer, fault) == 0 ? 0 : report(fault);
+    }
+    newalarmfile(buffer);
+    addalarm(buffer, time, meridiem, words);
+    const int created = createalarmfile(path, buffer, fault);
+    if (created == alarmfailed) return report(fault);
+    if (created == alarmcreated) return 0;
   }
-  if (std::fread(buffer.data(), alarmslotsize, alarmslotcount, file.get()) < alarmslotcount) {
-    // A file that simply ends too soon has no system error to show.
-    if (std::ferror(file.get()))
-      report("*** ERROR *** Error reading data file");
-    else
-      std::fprintf(stderr, "*** ERROR *** Error reading data file: shorter than %zu bytes\n", alarmfilesize);
-    return nullptr;
-  }
-  return file;
-}
-
-// Creates a new alarm file of five free slots. Exclusive creation: a file
-// that exists but cannot be read is never truncated.
-FileHandle createnew(const char* path, AlarmBuffer& buffer) {
-  FileHandle file(std::fopen(path, "wbx"));
-  if (!file) {
-    report("*** ERROR *** Unable to create data file");
-    return nullptr;
-  }
-  newalarmfile(buffer);
-  return file;
-}
-
-// Writes the five slots at the start of the file and closes it.
-int writeback(FileHandle file, const AlarmBuffer& buffer) {
-  std::FILE* raw = file.get();
-  if (std::fseek(raw, 0, SEEK_SET) != 0 ||
-      std::fwrite(buffer.data(), alarmslotsize, alarmslotcount, raw) < alarmslotcount ||
-      std::fflush(raw) != 0)
-    return report("*** ERROR *** Unable to write data file");
-  if (std::fclose(file.release()) != 0) return report("*** ERROR *** Unable to close data file");
-  return 0;
+  return report({AlarmStep::create, 0, std::string(path) + " keeps appearing and vanishing"});
 }
 
 }  // namespace
@@ -74,7 +64,6 @@ int main(int argc, char** argv) {
     std::printf("Correct form:  %s filename hh:mm {a|p} description\n", argv[0]);
     return 1;
   }
-  const char* path = argv[1];
 
   // The time is checked before any file is touched.
   AlarmTime time{};
@@ -82,15 +71,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "*** ERROR *** Invalid time \"%s\": give hh:mm, one or two digits each\n", argv[2]);
     return 1;
   }
-
-  AlarmBuffer buffer{};
-  FileHandle file = fileexists(path) ? openexisting(path, buffer) : createnew(path, buffer);
-  if (!file) return 1;
-
-  std::span<const char* const> words(argv + 4, static_cast<std::size_t>(argc - 4));
-  if (addalarm(buffer, time, argv[3], words) < 0) {
-    std::printf("*** ERROR *** 5 alarms already set\n\n");
+  if (!alarmtimeinrange(time)) {
+    std::fprintf(stderr, "*** ERROR *** Invalid time \"%s\": the hour goes from 0 to 12, the minute from 0 to 59\n",
+                 argv[2]);
     return 1;
   }
-  return writeback(std::move(file), buffer);
+
+  std::span<const char* const> words(argv + 4, static_cast<std::size_t>(argc - 4));
+  return setalarm(argv[1], time, argv[3], words);
 }

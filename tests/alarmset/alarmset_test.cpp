@@ -2,104 +2,38 @@
 // every expected byte written out from the file's layout.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/un.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/alarmset/alarmtest.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-struct RunResult {
-  int exitcode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::optional<std::string> readfile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writefile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-// One free slot as a new file has it: FFh, FFh, 58 blanks.
-std::string freeslot() {
-  std::string s(60, ' ');
-  s[0] = s[1] = '\xFF';
-  return s;
-}
-
-// One set slot: minute, hour, six display bytes, the description from
-// offset 8, blanks behind it.
-std::string setslot(int minute, int hour, const std::string& display, const std::string& description) {
-  std::string s(60, ' ');
-  s[0] = static_cast<char>(minute);
-  s[1] = static_cast<char>(hour);
-  s.replace(2, 6, display);
-  s.replace(8, description.size(), description);
-  return s;
-}
-
-std::string freshfile() { return freeslot() + freeslot() + freeslot() + freeslot() + freeslot(); }
-
-// A slot's bytes in a file of slots.
-std::string slotof(const std::string& file, int slot) { return file.substr(static_cast<std::size_t>(slot) * 60, 60); }
+using namespace alarmtest;
 
 class AlarmsetTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "alarmset-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(scratch.path().empty());
+    dir = scratch.path();
     alarms = dir / "alarms.dat";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(dir, ignored);
   }
 
   // Runs alarmset with these arguments (argument 0 is the program's path).
   RunResult run(const std::vector<std::string>& args) {
-    fs::path outpath = dir / "stdout.txt", errpath = dir / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    std::string program = ALARMSET_PROGRAM;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (auto& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    RunResult result;
-    pid_t pid;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      if (WIFEXITED(status)) result.exitcode = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = readfile(outpath).value_or("");
-    result.err = readfile(errpath).value_or("");
-    return result;
+    std::vector<std::string> argv{ALARMSET_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return alarmtest::run(argv, dir);
   }
 
   RunResult add(const std::string& time, const std::string& meridiem, std::vector<std::string> words) {
@@ -115,6 +49,7 @@ class AlarmsetTest : public ::testing::Test {
     EXPECT_EQ(r.err, "");
   }
 
+  ScratchFolder scratch;
   fs::path dir;
   fs::path alarms;
 };
@@ -250,9 +185,9 @@ TEST_F(AlarmsetTest, ProtectedFilesAreNeitherChangedNorTruncated) {
   const Case cases[] = {
       // Readable, not writable: the update mode cannot open it.
       {fs::perms::owner_read, "*** ERROR *** Unable to open data file: Permission denied\n"},
-      // Writable, not readable: it does not count as existing, yet a new
-      // file must not replace it.
-      {fs::perms::owner_write, "*** ERROR *** Unable to create data file: File exists\n"},
+      // Writable, not readable: a new file must not replace it, and the
+      // message says why it cannot be used.
+      {fs::perms::owner_write, "*** ERROR *** Unable to open data file: Permission denied\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.mode));
@@ -319,6 +254,174 @@ TEST_F(AlarmsetTest, HourByteFollowsTheTwentyFourHourClock) {
         setslot(c.minute, c.hour, c.display, "wake up  ") + freeslot() + freeslot() + freeslot() + freeslot();
     EXPECT_EQ(readfile(alarms), expected);
   }
+}
+
+// A socket file at the path, as a program listening there leaves it.
+void makesocket(const fs::path& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  close(fd);
+}
+
+TEST_F(AlarmsetTest, RefusalsCreateAndChangeNoFile) {
+  const std::string existing = setslot(30, 14, "0230PM", "call home  ") + freeslot() + freeslot() +
+                               freeslot() + freeslot();
+  const std::string path = alarms.string();
+  const std::string range = "the hour goes from 0 to 12, the minute from 0 to 59\n";
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;  // what is at the path
+    const char* time;
+    std::string message;  // the whole of standard error
+  };
+  const Case cases[] = {
+      {"afternoon hour typed on the 24-hour clock", [] {}, "14:30",
+       "*** ERROR *** Invalid time \"14:30\": " + range},
+      {"hour and minute out of range", [] {}, "25:99", "*** ERROR *** Invalid time \"25:99\": " + range},
+      {"hour 13", [&] { writefile(alarms, existing); }, "13:00",
+       "*** ERROR *** Invalid time \"13:00\": " + range},
+      {"minute 60", [&] { writefile(alarms, existing); }, "12:60",
+       "*** ERROR *** Invalid time \"12:60\": " + range},
+      {"two-digit maximum", [&] { writefile(alarms, existing); }, "99:99",
+       "*** ERROR *** Invalid time \"99:99\": " + range},
+      {"named pipe, never waited on", [&] { mkfifo(alarms.c_str(), 0600); }, "2:30",
+       "*** ERROR *** Unable to open data file: " + path + " is a named pipe, not a regular file\n"},
+      {"link to a named pipe", [&] {
+         mkfifo((dir / "pipe").c_str(), 0600);
+         fs::create_symlink("pipe", alarms);
+       },
+       "2:30", "*** ERROR *** Unable to open data file: " + path + " is a named pipe, not a regular file\n"},
+      {"link to a device", [&] { fs::create_symlink("/dev/null", alarms); }, "2:30",
+       "*** ERROR *** Unable to open data file: " + path + " is a character device, not a regular file\n"},
+      {"socket", [&] { makesocket(alarms); }, "2:30",
+       "*** ERROR *** Unable to open data file: " + path + " is a socket, not a regular file\n"},
+      {"dangling link", [&] { fs::create_symlink("gone.dat", alarms); }, "2:30",
+       "*** ERROR *** Unable to create data file: " + path +
+           " is a symbolic link to gone.dat, which does not exist\n"},
+      {"link into a missing folder", [&] { fs::create_symlink(dir / "nofolder" / "a.dat", alarms); }, "2:30",
+       "*** ERROR *** Unable to create data file: " + path + " is a symbolic link to " +
+           (dir / "nofolder" / "a.dat").string() + ", which does not exist\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir);
+    fs::create_directory(dir);
+    c.prepare();
+    const std::string before = snapshot(dir);
+    RunResult r = add(c.time, "p", {"call", "home"});
+    EXPECT_EQ(r.exitcode, 1) << "-1 means it hung";
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+// Runs as root too: O_EXCL alone would not stop root from writing through
+// a planted link, and permissions are no test for root.
+TEST_F(AlarmsetTest, DanglingLinkNeverGetsAFileAtItsTarget) {
+  const fs::path target = dir / "target.dat";
+  fs::create_symlink(target, alarms);
+  RunResult r = add("2:30", "p", {"call"});
+  EXPECT_EQ(r.exitcode, 1);
+  EXPECT_NE(r.err.find("which does not exist"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(alarms));
+  EXPECT_EQ(fs::read_symlink(alarms), target);
+}
+
+TEST_F(AlarmsetTest, LinkToAnAlarmFileIsUpdatedAndStaysALink) {
+  const fs::path target = dir / "real.dat";
+  writefile(target, freshfile());
+  fs::create_symlink("real.dat", alarms);
+  expectsilentsuccess(add("7:05", "a", {"dentist"}));
+  EXPECT_TRUE(fs::is_symlink(alarms));
+  EXPECT_EQ(readfile(target), setslot(5, 7, "0705AM", "dentist  ") + freeslot() + freeslot() + freeslot() + freeslot());
+}
+
+TEST_F(AlarmsetTest, NewFileHasTheUsualModeAndNoTemporaryFileIsLeft) {
+  const mode_t mask = umask(0);
+  umask(mask);
+  expectsilentsuccess(add("2:30", "p", {"call", "home"}));
+  struct stat info;
+  ASSERT_EQ(stat(alarms.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"alarms.dat"});
+}
+
+// Starts every run before waiting for any, so that they overlap.
+std::vector<RunResult> runtogether(const std::vector<std::vector<std::string>>& argvs, const fs::path& dir) {
+  std::vector<std::unique_ptr<Child>> children;
+  for (std::size_t i = 0; i < argvs.size(); ++i)
+    children.push_back(std::make_unique<Child>(argvs[i], dir / ("out" + std::to_string(i)),
+                                               dir / ("err" + std::to_string(i))));
+  std::vector<RunResult> results;
+  for (auto& child : children) results.push_back({child->wait(), child->out(), child->err()});
+  return results;
+}
+
+TEST_F(AlarmsetTest, TwentyRunsAtOnceOnFourFreeSlotsLoseNoAlarm) {
+  // Slot 2 is taken; the other four are free.
+  const std::string start = freeslot() + freeslot() + setslot(0, 9, "0900AM", "taken  ") + freeslot() + freeslot();
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    writefile(alarms, start);
+    std::vector<std::vector<std::string>> argvs;
+    for (int i = 0; i < 20; ++i)
+      argvs.push_back({ALARMSET_PROGRAM, alarms.string(), "1:" + std::to_string(10 + i), "p", "run" + std::to_string(i)});
+    const std::vector<RunResult> results = runtogether(argvs, dir);
+
+    std::set<std::string> written;
+    int full = 0;
+    for (int i = 0; i < 20; ++i) {
+      if (results[i].exitcode == 0) {
+        written.insert("run" + std::to_string(i));
+      } else {
+        EXPECT_EQ(results[i].exitcode, 1);
+        EXPECT_EQ(results[i].out, "*** ERROR *** 5 alarms already set\n\n");
+        ++full;
+      }
+    }
+    ASSERT_EQ(written.size(), 4u) << "runs that said they wrote their alarm";
+    EXPECT_EQ(full, 16);
+    const std::string after = readfile(alarms).value_or("");
+    ASSERT_EQ(after.size(), 300u);
+    EXPECT_EQ(slotof(after, 2), slotof(start, 2));
+    std::set<std::string> found;
+    for (int slot : {0, 1, 3, 4}) {
+      const std::string s = slotof(after, slot);
+      ASSERT_NE(s[0], '\xFF') << "slot " << slot << " stayed free";
+      found.insert(s.substr(8, s.find(' ', 8) - 8));
+    }
+    EXPECT_EQ(found, written);
+    if (HasFailure()) break;
+  }
+}
+
+TEST_F(AlarmsetTest, TwoFirstRunsAtOnceMakeOneFileWithBothAlarms) {
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(alarms);
+    const std::vector<RunResult> results = runtogether(
+        {{ALARMSET_PROGRAM, alarms.string(), "2:30", "p", "first"}, {ALARMSET_PROGRAM, alarms.string(), "7:05", "a", "second"}},
+        dir);
+    for (const auto& r : results) expectsilentsuccess(r);
+    const std::string after = readfile(alarms).value_or("");
+    ASSERT_EQ(after.size(), 300u);
+    const std::string first = setslot(30, 14, "0230PM", "first  "), second = setslot(5, 7, "0705AM", "second  ");
+    const std::string tail = freeslot() + freeslot() + freeslot();
+    EXPECT_TRUE(after == first + second + tail || after == second + first + tail);
+    if (HasFailure()) break;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (!entry.path().filename().string().starts_with("out") && !entry.path().filename().string().starts_with("err"))
+      names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"alarms.dat"}) << "temporary files left behind";
 }
 
 }  // namespace
