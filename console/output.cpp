@@ -73,4 +73,6 @@ void conprintf(const char* format, ...) {
   va_end(again);
 }
 
-void conflush() { std::fflush(stdout); }
+bool conflush() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0; }
+
+std::size_t conoctets(unsigned char c) { return c < 128 ? 1 : cp437utf8(c).size(); }

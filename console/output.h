@@ -8,8 +8,14 @@
 // block-buffered.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 void conwrite(std::string_view bytes);
 void conprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void conflush();
+// Flushes standard output; false when anything written so far could not be
+// put out (a full disk, a closed pipe), so that a command can say so.
+bool conflush();
+// How many bytes conwrite puts out for the byte c: 1 below 128, else the
+// length of the UTF-8 form of the code page 437 character.
+std::size_t conoctets(unsigned char c);

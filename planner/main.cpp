@@ -1,7 +1,7 @@
-// duebook: the banner, the data file, the optional due-date check ("-f"),
-// then the main menu, from which every run ends.
+// duebook: the commands of the command line that end without the menus;
+// else the banner, the data file, the optional due-date check ("-f"), then
+// the main menu, from which every run ends.
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -9,16 +9,16 @@
 #include "console/output.h"
 #include "console/terminal.h"
 #include "fileprompt/fileexists.h"
+#include "planner/cmdline.h"
 #include "planner/duereport.h"
 #include "planner/loadsave.h"
 #include "planner/mainmenu.h"
+#include "planner/version.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
 #include "store/records.h"
 
 namespace {
-
-constexpr const char* version = "2.21";
 
 // A terminal that goes away must not take unsaved changes with it.
 void savebeforehangup() {
@@ -36,15 +36,16 @@ void warnofhangupcopy() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const int code = runcommandline(argc, argv); code >= 0) return code;
   sethanguphook(savebeforehangup);
-  conprintf("DUEBOOK, Version %s.\n", version);
+  conprintf("DUEBOOK, Version %s.\n", plannerversion);
   // The paths once, for the whole run; makename's messages come where the
   // loading starts, after the warning about the hang-up copy.
   const std::vector<std::string> pathmessages = makepaths();
   warnofhangupcopy();
   showpathmessages(pathmessages);
   loaddata();
-  if (argc > 1 && std::strcmp(argv[1], "-f") == 0) {
+  if (duecheckasked(argc, argv)) {
     if (duereport() == 0) std::exit(0);
     conwrite("\nPress any key to continue");
     waitkey();

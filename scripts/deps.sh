@@ -4,7 +4,8 @@
 set -eu
 
 packages="g++ cmake make pkg-config libvterm-dev libgtest-dev
-libgmock-dev libbenchmark-dev faketime strace man-db clang"
+libgmock-dev libbenchmark-dev faketime strace man-db clang
+python3-icalendar dpkg-dev"
 
 if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
 updated=""

@@ -1,60 +1,18 @@
 // The due-date report's exact text on standard output, from duebook -f
 // with standard output in a file and no terminal.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <string>
 
 #include "tests/planner/plannertest.h"
 
-extern char** environ;
-
 namespace plannertest {
 namespace {
 
-struct ReportRun {
-  int exitcode = -1;
-  std::string out;
-};
+using ReportRun = DetachedRun;
 
 class DueReport : public PlannerTest {
  protected:
   // duebook -f detached by setsid: no controlling terminal to read a key from.
-  ReportRun runreport() {
-    const fs::path outpath = folder / "stdout.txt";
-    const fs::path errpath = folder / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
-    std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry)
-      if (std::string_view(*entry).substr(0, 9) != "ORG_DATA=") env.emplace_back(*entry);
-    env.push_back("ORG_DATA=" + folder.string());
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string args[] = {FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH, "-f"};
-    char* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
-
-    ReportRun run;
-    pid_t child = -1;
-    if (posix_spawnp(&child, FIXEDTIME_PATH, &actions, &attributes, argv, envp.data()) == 0) {
-      int status = 0;
-      waitpid(child, &status, 0);
-      run.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    run.out = readfile(outpath);
-    return run;
-  }
+  ReportRun runreport() { return rundetached({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH, "-f"}); }
 };
 
 const std::string banner = "DUEBOOK, Version 2.21.\n";

@@ -264,7 +264,8 @@ TEST_F(ProgramEntry, BannerAndLoadMessagesPrecedeTheMenu) {
 TEST_F(ProgramEntry, FirstArgumentOtherThanDashFIsIgnored) {
   usefixture("overdue.dat");
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"-F"}, {"-fx"}, {"x", "-f"}}) {
+       {std::vector<std::string>{"-F"}, {"-fx"}, {"x", "-f"}, {"x", "--help"}, {"-H"}, {"--HELP"}, {"--versionx"},
+        {"x", "--report"}, {"--report=1"}, {"-report"}}) {
     TermHarness fresh;
     std::vector<std::string> argv = {FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

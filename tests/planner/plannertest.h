@@ -2,7 +2,10 @@
 // data files, and duebook started under faketime on 22 December 2026.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,9 +13,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/harness/termharness.h"
+
+extern char** environ;
 
 namespace plannertest {
 
@@ -48,6 +55,53 @@ inline std::string textat(TermHarness& term, int row, int column, std::size_t le
   return term.row(row).substr(std::size_t(column - 1), length);
 }
 
+struct DetachedRun {
+  int exitcode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program as cron or a login script without a terminal runs it: in a
+// session of its own (setsid), so with no controlling terminal, standard
+// input /dev/null, standard output and error in files in folder, ORG_DATA
+// the folder.
+inline DetachedRun rundetached(const fs::path& folder, std::vector<std::string> args) {
+  const fs::path outpath = folder / "stdout.txt";
+  const fs::path errpath = folder / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry)
+    if (std::string_view(*entry).substr(0, 9) != "ORG_DATA=") env.emplace_back(*entry);
+  env.push_back("ORG_DATA=" + folder.string());
+  std::vector<char*> envp;
+  for (std::string& entry : env) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  DetachedRun run;
+  pid_t child = -1;
+  if (posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitcode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  run.out = readfile(outpath);
+  run.err = readfile(errpath);
+  return run;
+}
+
 class PlannerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -61,6 +115,7 @@ class PlannerTest : public ::testing::Test {
   }
 
   fs::path datafile() const { return folder / "project.dat"; }
+  DetachedRun rundetached(std::vector<std::string> args) const { return plannertest::rundetached(folder, std::move(args)); }
   void usefixture(const std::string& name) {
     fs::copy_file(fs::path(PLANNER_FIXTURES) / name, datafile(), fs::copy_options::overwrite_existing);
   }

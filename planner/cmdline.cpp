@@ -1,0 +1,111 @@
+// The command line: a table of the arguments that run a command of their
+// own instead of the menus, and the commands themselves.
+#include "planner/cmdline.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "base/nomemory.h"
+#include "calendar/clock.h"
+#include "console/output.h"
+#include "planner/icsexport.h"
+#include "planner/loadsave.h"
+#include "planner/version.h"
+#include "store/datafile.h"
+#include "store/datapaths.h"
+
+namespace {
+
+constexpr std::string_view usage =
+    "Usage: duebook [OPTION]\n"
+    "A planner of projects, tasks and due dates for the text terminal.\n"
+    "\n"
+    "  (none)                    work in the planner's menus\n"
+    "  -f                        print the due-date list first; end at once when\n"
+    "                            nothing is due today or overdue, else go on to\n"
+    "                            the menus after a key\n"
+    "  --report                  print the due-date list and end; exit status 0\n"
+    "                            when nothing is due today or overdue, 2 when\n"
+    "                            something is, 1 on an error\n"
+    "  --export ics              write the tasks that have dates as an iCalendar\n"
+    "                            file to standard output\n"
+    "  --merge BASE OURS THEIRS  merge two changed copies of a data file into\n"
+    "                            OURS (a git merge driver)\n"
+    "  -h, --help                show this help and end\n"
+    "  --version                 show the version and end\n"
+    "\n"
+    "Only the first argument is looked at; any other is ignored. The data is in\n"
+    "project.dat in the folder named by ORG_DATA (the current directory when it\n"
+    "is empty or not set). See duebook(1).\n";
+
+// Exit codes of the commands.
+constexpr int exitdone = 0;
+constexpr int exitfailed = 1;
+
+// Ends a command whose result is on standard output: a result that could
+// not be written is a failure, not a success.
+int finishoutput(int code) {
+  if (conflush()) return code;
+  std::fprintf(stderr, "duebook: cannot write standard output: %s\n", std::strerror(errno));
+  return exitfailed;
+}
+
+// The data file read for a command: the messages of the paths and of the
+// load on standard error, without their key waits. False when the file is
+// there but could not be read whole; a missing file is an empty planner.
+bool quietload() try {
+  showpathmessages(makepaths());
+  timestamp(startstamp);
+  const StoreReport report = loadfile(datpath);
+  for (const StoreNote& note : report.notes)
+    if (!note.keywait) std::fwrite(note.text.data(), 1, note.text.size(), stderr);
+  return report.failed == StoreStep::none || (report.failed == StoreStep::open && report.error == ENOENT);
+} catch (const std::bad_alloc&) {
+  nomemory();
+}
+
+int showhelp(int, char**) {
+  conwrite(usage);
+  return finishoutput(exitdone);
+}
+
+int showversion(int, char**) {
+  conprintf("duebook %s\n", plannerversion);
+  return finishoutput(exitdone);
+}
+
+// An unreadable data file gives no calendar at all: a calendar that
+// subscribes to the export would otherwise drop the tasks it missed.
+int exportcalendar(int argc, char** argv) {
+  if (argc < 3 || std::strcmp(argv[2], "ics") != 0) {
+    std::fprintf(stderr, "duebook: --export needs a format: duebook --export ics\n");
+    return exitfailed;
+  }
+  if (!quietload()) return exitfailed;
+  icsexport();
+  return finishoutput(exitdone);
+}
+
+struct Command {
+  const char* argument;
+  int (*run)(int argc, char** argv);
+};
+
+const Command commands[] = {
+    {"--help", showhelp}, {"-h", showhelp},     {"--version", showversion},
+    {"--export", exportcalendar},
+};
+
+}  // namespace
+
+int runcommandline(int argc, char** argv) {
+  if (argc < 2) return -1;
+  for (const Command& command : commands)
+    if (std::strcmp(argv[1], command.argument) == 0) return command.run(argc, argv);
+  return -1;
+}
+
+bool duecheckasked(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "-f") == 0; }

@@ -1,0 +1,18 @@
+// The planner's command line. Only the first argument is looked at:
+//
+//   (none), or any argument not below   the main menu
+//   -f                                  the due-date report, then the main
+//                                       menu when something needs attention
+//   -h, --help                          usage on standard output
+//   --version                           "duebook 2.21"
+//   --export ics                        the tasks as an iCalendar file
+//
+// The commands that end without the menus take no lock and show no screen.
+#pragma once
+
+// Runs the command of the first argument when it is one that ends without
+// the menus and gives its exit code; -1 when the planner is to start.
+int runcommandline(int argc, char** argv);
+
+// The first argument is exactly "-f".
+bool duecheckasked(int argc, char** argv);

@@ -1,0 +1,226 @@
+// The iCalendar export: a VTODO per dated task, texts escaped, lines
+// folded at 75 bytes of their UTF-8 form, CR LF line ends.
+#include "planner/icsexport.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string_view>
+#include <unordered_map>
+
+#include "calendar/daynum.h"
+#include "console/output.h"
+#include "planner/version.h"
+#include "store/records.h"
+
+namespace {
+
+constexpr std::size_t foldwidth = 75;
+
+struct CalendarDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+  auto operator<=>(const CalendarDate&) const = default;
+};
+
+bool isdigitat(const char* text, int i) { return text[i] >= '0' && text[i] <= '9'; }
+int twodigits(const char* text, int i) { return (text[i] - '0') * 10 + (text[i + 1] - '0'); }
+
+// A stored date, "yy/mm/dd" in digits, that names a day of the calendar.
+// Anything else (unset, or a hand-edited text) is no date for a calendar.
+bool calendardate(const char* text, CalendarDate& date) {
+  for (int i : {0, 1, 3, 4, 6, 7})
+    if (!isdigitat(text, i)) return false;
+  if (text[2] != '/' || text[5] != '/') return false;
+  date = {fullyear(twodigits(text, 0)), twodigits(text, 3), twodigits(text, 6)};
+  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return false;
+  // A day past the end of its month comes back as a day of the next one.
+  int16_t day, month, year;
+  fromdaynumber(daynumber(int16_t(date.day), int16_t(date.month), int16_t(date.year)), day, month, year);
+  return day == date.day && month == date.month;
+}
+
+std::string_view fieldtext(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
+
+bool blankonly(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+// Builds content lines, folding each one where its next character would
+// pass 75 bytes: the rest follows on a line that begins with a blank.
+class CalendarWriter {
+ public:
+  explicit CalendarWriter(std::string& out) : out_(out) {}
+
+  void line(std::string_view name, std::string_view value) {
+    put(name);
+    put(":");
+    put(value);
+    endline();
+  }
+  void textline(std::string_view name, std::string_view text) {
+    put(name);
+    put(":");
+    puttext(text);
+    endline();
+  }
+  void dateline(std::string_view name, const CalendarDate& date) {
+    char value[16];
+    std::snprintf(value, sizeof value, "%04d%02d%02d", date.year, date.month, date.day);
+    put(name);
+    put(";VALUE=DATE:");
+    put(value);
+    endline();
+  }
+  // CATEGORIES: a list of texts, each escaped, separated by commas.
+  void categoriesline(std::string_view project, bool milestone) {
+    put("CATEGORIES:");
+    puttext(project);
+    if (milestone) put(blankonly(project) ? "Milestone" : ",Milestone");
+    endline();
+  }
+
+ private:
+  void put(std::string_view bytes) {
+    for (const char c : bytes) {
+      const std::size_t octets = conoctets(static_cast<unsigned char>(c));
+      if (used_ + octets > foldwidth) {
+        out_ += "\r\n ";
+        used_ = 1;
+      }
+      out_ += c;
+      used_ += octets;
+    }
+  }
+  // TEXT values: backslash, semicolon and comma escaped; a control
+  // character, which the format does not allow, becomes a blank.
+  void puttext(std::string_view text) {
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '\\' || c == ';' || c == ',') {
+        const char escaped[2] = {'\\', c};
+        put({escaped, 2});
+      } else if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+        put(" ");
+      } else {
+        put({&c, 1});
+      }
+    }
+  }
+  void endline() {
+    out_ += "\r\n";
+    used_ = 0;
+  }
+
+  std::string& out_;
+  std::size_t used_ = 0;
+};
+
+// FNV-1a, 64 bits: short, stable across machines and runs.
+std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
+  for (const char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+// The UID of a task: its project's name, its description and its original
+// date due, which a change of the current date due leaves alone. Tasks that
+// share all three are told apart by their place among themselves.
+class UidMaker {
+ public:
+  std::string uid(const Project* project, const Task* task) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    hash = fnv1a(hash, fieldtext(project->name, sizeof project->name));
+    hash = fnv1a(hash, std::string_view("\0", 1));
+    hash = fnv1a(hash, fieldtext(task->description, sizeof task->description));
+    hash = fnv1a(hash, std::string_view("\0", 1));
+    hash = fnv1a(hash, fieldtext(task->origdue, sizeof task->origdue));
+    char text[48];
+    const int repeat = ++seen_[hash];
+    if (repeat == 1)
+      std::snprintf(text, sizeof text, "%016llx@duebook", static_cast<unsigned long long>(hash));
+    else
+      std::snprintf(text, sizeof text, "%016llx-%d@duebook", static_cast<unsigned long long>(hash), repeat);
+    return text;
+  }
+
+ private:
+  std::unordered_map<std::uint64_t, int> seen_;
+};
+
+// The moment a task ended, for COMPLETED: the start of its day in local
+// time, as UTC. False when the C library cannot place it.
+bool completedstamp(const CalendarDate& date, char (&stamp)[20]) {
+  std::tm local{};
+  local.tm_year = date.year - 1900;
+  local.tm_mon = date.month - 1;
+  local.tm_mday = date.day;
+  local.tm_isdst = -1;
+  const std::time_t moment = std::mktime(&local);
+  std::tm utc{};
+  if (moment == std::time_t(-1) || gmtime_r(&moment, &utc) == nullptr) return false;
+  return std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc) != 0;
+}
+
+// The current date due when it is a date, else the original one.
+bool duedate(const Task* task, CalendarDate& date) {
+  return calendardate(task->curdue, date) || calendardate(task->origdue, date);
+}
+
+void writetask(CalendarWriter& out, const Project* project, const Task* task, const std::string& uid,
+               const char* stamp) {
+  CalendarDate due, start, ended;
+  const bool hasdue = duedate(task, due);
+  // DTSTART may not lie after DUE; a start planned after the due date is
+  // left to the planner.
+  const bool hasstart = calendardate(task->schedstart, start) && !(hasdue && start > due);
+
+  out.line("BEGIN", "VTODO");
+  out.textline("UID", uid);
+  out.line("DTSTAMP", stamp);
+  const std::string_view description = fieldtext(task->description, sizeof task->description);
+  if (!blankonly(description)) out.textline("SUMMARY", description);
+  if (hasstart) out.dateline("DTSTART", start);
+  if (hasdue) out.dateline("DUE", due);
+  const std::string_view name = fieldtext(project->name, sizeof project->name);
+  if (!blankonly(name) || task->milestone != 0) out.categoriesline(name, task->milestone != 0);
+  if (task->critical != 0) out.line("PRIORITY", "1");
+  if (task->ended[0] != ' ') {  // ended, even on a date text that is no date
+    out.line("STATUS", "COMPLETED");
+    char completed[20];
+    if (calendardate(task->ended, ended) && completedstamp(ended, completed)) out.line("COMPLETED", completed);
+  }
+  const std::string_view waiting = fieldtext(task->waitingfor, sizeof task->waitingfor);
+  if (!blankonly(waiting)) out.textline("DESCRIPTION", waiting);
+  out.line("END", "VTODO");
+}
+
+}  // namespace
+
+std::string icscalendar(const char* stamp) {
+  std::string text;
+  CalendarWriter out(text);
+  out.line("BEGIN", "VCALENDAR");
+  out.line("VERSION", "2.0");
+  out.line("PRODID", std::string("-//duebook//duebook ") + plannerversion + "//EN");
+  UidMaker uids;
+  for (const Project* project = projectlist; project != nullptr; project = project->next) {
+    for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+      CalendarDate date;
+      if (!duedate(task, date) && !calendardate(task->schedstart, date)) continue;
+      writetask(out, project, task, uids.uid(project, task), stamp);
+    }
+  }
+  out.line("END", "VCALENDAR");
+  return text;
+}
+
+void icsexport() {
+  const std::time_t moment = std::time(nullptr);
+  std::tm utc{};
+  char stamp[20] = "19700101T000000Z";
+  if (gmtime_r(&moment, &utc) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  conwrite(icscalendar(stamp));
+}
