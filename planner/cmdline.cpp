@@ -11,6 +11,7 @@
 #include "base/nomemory.h"
 #include "calendar/clock.h"
 #include "console/output.h"
+#include "planner/duereport.h"
 #include "planner/icsexport.h"
 #include "planner/loadsave.h"
 #include "planner/version.h"
@@ -44,6 +45,7 @@ constexpr std::string_view usage =
 // Exit codes of the commands.
 constexpr int exitdone = 0;
 constexpr int exitfailed = 1;
+constexpr int exitattention = 2;
 
 // Ends a command whose result is on standard output: a result that could
 // not be written is a failure, not a success.
@@ -77,6 +79,13 @@ int showversion(int, char**) {
   return finishoutput(exitdone);
 }
 
+int report(int, char**) {
+  const bool loaded = quietload();
+  const int attention = duereport();
+  if (!loaded) return finishoutput(exitfailed);
+  return finishoutput(attention != 0 ? exitattention : exitdone);
+}
+
 // An unreadable data file gives no calendar at all: a calendar that
 // subscribes to the export would otherwise drop the tasks it missed.
 int exportcalendar(int argc, char** argv) {
@@ -96,7 +105,7 @@ struct Command {
 
 const Command commands[] = {
     {"--help", showhelp}, {"-h", showhelp},     {"--version", showversion},
-    {"--export", exportcalendar},
+    {"--report", report}, {"--export", exportcalendar},
 };
 
 }  // namespace

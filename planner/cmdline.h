@@ -5,9 +5,13 @@
 //                                       menu when something needs attention
 //   -h, --help                          usage on standard output
 //   --version                           "duebook 2.21"
+//   --report                            the due-date report alone, for
+//                                       scripts: exit 0 nothing due, 2 due
+//                                       today or overdue, 1 an error
 //   --export ics                        the tasks as an iCalendar file
 //
-// The commands that end without the menus take no lock and show no screen.
+// The commands that end without the menus take no lock, show no screen and
+// never wait for a key; the load's messages go to standard error.
 #pragma once
 
 // Runs the command of the first argument when it is one that ends without

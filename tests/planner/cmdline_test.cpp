@@ -1,6 +1,7 @@
-// The commands of the command line that end without the menus, each run
-// as cron runs it (no controlling terminal, standard input closed), today
-// fixed.
+// The commands of the command line that end without the menus: help,
+// version, the due-date report for scripts and the export's failures, each
+// run as cron runs it (no controlling terminal, standard input closed),
+// today fixed.
 #include <string>
 #include <vector>
 
@@ -8,6 +9,9 @@
 
 namespace plannertest {
 namespace {
+
+const std::string banner = "DUEBOOK, Version 2.21.\n";
+const std::string keyprompt = "\nPress any key to continue";
 
 class CommandLine : public PlannerTest {
  protected:
@@ -22,6 +26,15 @@ class CommandLine : public PlannerTest {
                                      DUEBOOK_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return rundetached(argv);
+  }
+  // The "-f" report's body: its output less the banner and, when something
+  // needs attention, less the key prompt it ends with there.
+  std::string dashfbody() {
+    std::string out = duebook({"-f"}).out;
+    EXPECT_EQ(out.substr(0, banner.size()), banner);
+    out.erase(0, banner.size());
+    if (const std::size_t prompt = out.rfind(keyprompt); prompt != std::string::npos) out.erase(prompt);
+    return out;
   }
 };
 
@@ -53,11 +66,93 @@ TEST_F(CommandLine, VersionIsOneLineAndEndsWithZero) {
   EXPECT_EQ(run.err, "");
 }
 
+struct ReportCase {
+  const char* name;
+  std::string data;
+  int exitcode;
+};
+
+// The report's text is the "-f" report's body byte for byte; the exit code
+// tells a script whether anything needs attention.
+TEST_F(CommandLine, ReportGivesTheDashFBodyAndTellsAttentionByItsExitCode) {
+  const std::string nothingdue = readfile(fs::path(PLANNER_FIXTURES) / "report.dat");
+  const std::string overdue = readfile(fs::path(PLANNER_FIXTURES) / "overdue.dat");
+  const ReportCase cases[] = {
+      {"nothing due", nothingdue, 0},
+      {"overdue and due today", overdue, 2},
+      {"a start passed", "hLate start\nd                27/02/0126/12/20        00\ntNot begun\n", 2},
+      {"due today alone", "hToday\nd                26/12/22                00\ntNow\n", 2},
+      {"due tomorrow", "hSoon\nd                26/12/23                00\ntNext\n", 0},
+      {"no projects", "", 0},
+  };
+  for (const ReportCase& c : cases) {
+    writedata(c.data);
+    const DetachedRun run = duebook({"--report"});
+    EXPECT_EQ(run.exitcode, c.exitcode) << c.name;
+    EXPECT_EQ(run.out, dashfbody()) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+  }
+  writedata(overdue);
+  EXPECT_EQ(duebook({"--report"}).out,
+            "\nProject:  Attention\n"
+            "   Task:  Orig passed end   is OVERDUE\n"
+            "   Task:  Due today end   is DUE TODAY\n"
+            "\nProject:  Later\n"
+            "   Task:  Next year end   is due in 14 days\n");
+}
+
+// A missing data file is an empty report; the load's message goes to
+// standard error and its key wait is skipped.
+TEST_F(CommandLine, ReportWithoutADataFileIsEmpty) {
+  const DetachedRun run = duebook({"--report"});
+  EXPECT_EQ(run.exitcode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("*** ERROR *** Unable to open " + datafile().string()), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Press any key"), std::string::npos) << run.err;
+}
+
+TEST_F(CommandLine, ReportSendsTheLoadsMessagesToStandardError) {
+  writedata("hFirst\nxNot a record\nd                26/12/20                00\ntLate\n");
+  const DetachedRun run = duebook({"--report"});
+  EXPECT_EQ(run.exitcode, 2);
+  EXPECT_EQ(run.out, "\nProject:  First\n   Task:  Late end   is OVERDUE\n");
+  EXPECT_NE(run.err.find("Invalid record type\nxNot a record\nRecord skipped.\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Press any key"), std::string::npos) << run.err;
+  // Only read: the bad record is still in the file.
+  EXPECT_NE(data().find("xNot a record"), std::string::npos);
+}
+
+// Reading takes no lock: the report runs while a planner has the folder.
+TEST_F(CommandLine, ReportRunsWhileAPlannerIsOpen) {
+  usefixture("overdue.dat");
+  startatmenu();
+  const DetachedRun run = duebook({"--report"});
+  EXPECT_EQ(run.exitcode, 2) << run.err;
+  EXPECT_EQ(run.out.substr(0, 21), "\nProject:  Attention\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(term.row(8).find("Main Menu"), std::string::npos) << term.screen();
+  keys("7");
+  EXPECT_EQ(term.waitexit(), 0);
+}
+
+// A data file that is there but cannot be read is an error, not an empty
+// report; an export writes no calendar then.
+TEST_F(CommandLine, ADataFileThatCannotBeReadEndsWithOne) {
+  fs::create_directory(datafile());
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--report"}, {"--export", "ics"}}) {
+    const DetachedRun run = duebook(arguments);
+    EXPECT_EQ(run.exitcode, 1) << arguments[0];
+    EXPECT_EQ(run.out, "") << arguments[0];
+    EXPECT_EQ(run.err, "*** ERROR *** Unable to open " + datafile().string() + "\n") << arguments[0];
+  }
+}
+
 // Output that cannot be written is a failure, not a success.
 TEST_F(CommandLine, OutputThatCannotBeWrittenEndsWithOne) {
   usefixture("report.dat");
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--help"}, {"--version"}, {"--export", "ics"}}) {
+       {std::vector<std::string>{"--report"}, {"--help"}, {"--version"}, {"--export", "ics"}}) {
     const DetachedRun run = duebookonfulldisk(arguments);
     EXPECT_EQ(run.exitcode, 1) << arguments[0];
     EXPECT_NE(run.err.find("duebook: cannot write standard output: No space left on device"), std::string::npos)
