@@ -10,25 +10,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
 extern char** environ;
 
 namespace alarmtest {
-
-std::optional<std::string> readfile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writefile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 std::string freeslot() {
   std::string s(60, ' ');
@@ -149,8 +136,7 @@ bool Child::waitout(const std::string& text, int ms) const {
 }
 
 long Child::cputicks() const {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::string stat = testfiles::readfile("/proc/" + std::to_string(pid) + "/stat");
   // The command name in parentheses may hold blanks: count fields after it.
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;
@@ -175,18 +161,6 @@ RunResult run(const std::vector<std::string>& argv, const fs::path& scratch, con
   fs::remove(out);
   fs::remove(err);
   return result;
-}
-
-ScratchFolder::ScratchFolder() {
-  std::string pattern = (fs::temp_directory_path() / "alarmtest-XXXXXX").string();
-  if (mkdtemp(pattern.data())) folder = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  if (folder.empty()) return;
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(folder, ignored);
 }
 
 }  // namespace alarmtest

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/testfiles.h"
+
 namespace alarmtest {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> readfile(const fs::path& path);
-void writefile(const fs::path& path, const std::string& bytes);
+// A file that cannot be opened reads as nothing, so a test can tell "no file".
+inline std::optional<std::string> readfile(const fs::path& path) { return testfiles::tryreadfile(path); }
+using testfiles::writefile;
 
 // One free slot as a new file has it: FFh, FFh, 58 blanks.
 std::string freeslot();
@@ -72,17 +75,6 @@ class Child {
 RunResult run(const std::vector<std::string>& argv, const fs::path& scratch,
               const std::vector<std::string>& env = {});
 
-// A scratch folder, removed with everything in it.
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return folder; }
-
- private:
-  fs::path folder;
-};
+using testfiles::ScratchFolder;
 
 }  // namespace alarmtest

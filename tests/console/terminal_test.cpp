@@ -8,21 +8,16 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
 constexpr const char* MOUSEON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 constexpr const char* MOUSEOFF = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 
-std::string readfile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testfiles::readfile;
 
 class KeyEcho : public ::testing::Test {
  protected:

@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/testfiles.h"
 
 namespace fs = std::filesystem;
 
@@ -21,13 +21,9 @@ constexpr int GAVEUP = 3;  // the probe's exit code for -1
 class GetfileScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "getfile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = fs::canonical(pattern);
-    for (const char* name : {"b.txt", "a.dat", "prn", "con", "PRN"}) std::ofstream(folder / name) << "x\n";
+    for (const char* name : {"b.txt", "a.dat", "prn", "con", "PRN"}) testfiles::writefile(folder / name, "x\n");
     fs::create_directory(folder / "sub");
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   void start(const char* direction, const char* name, const char* pattern = "*.*") {
     startin(term, direction, name, pattern);
@@ -59,7 +55,8 @@ class GetfileScreen : public ::testing::Test {
   }
   void expectgaveup() { expectgaveup(term); }
 
-  fs::path folder;
+  testfiles::ScratchFolder scratch{"getfile"};
+  const fs::path folder = scratch.path();
   TermHarness term;
 };
 
@@ -150,7 +147,7 @@ TEST_F(GetfileScreen, ListingFollowsThePattern) {
 }
 
 TEST_F(GetfileScreen, LongListingPausesEachScreenful) {
-  for (int i = 0; i < 30; ++i) std::ofstream(folder / ("n" + std::to_string(100 + i))) << "";
+  for (int i = 0; i < 30; ++i) testfiles::writefile(folder / ("n" + std::to_string(100 + i)), "");
   start("o", "prn", "n*");
   term.type("?\r");
   ASSERT_TRUE(term.waitfor("Press any key to continue.")) << term.screen();
@@ -193,7 +190,7 @@ TEST_F(GetfileScreen, ExistingFileAsksBeforeOverwriting) {
 TEST_F(GetfileScreen, AnyExistingNameAsksBeforeOverwriting) {
   fs::create_symlink(folder / "gone", folder / "dangling");
   fs::create_symlink(folder / "b.txt", folder / "link");
-  std::ofstream(folder / "secret") << "x\n";
+  testfiles::writefile(folder / "secret", "x\n");
   fs::permissions(folder / "secret", fs::perms::none);
   std::vector<std::string> prefix;
   if (geteuid() == 0) {

@@ -5,29 +5,22 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/testfiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readfile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(ReportFromProjectMenu, UnwritableDestinationKeepsTheChangesForTheSave) {
-  std::string pattern = (fs::temp_directory_path() / "reportmenu-XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-  const fs::path folder = fs::canonical(pattern);
+  const testfiles::ScratchFolder scratch("reportmenu");
+  const fs::path& folder = scratch.path();
   fs::create_directory(folder / "data");
   fs::create_directory(folder / "work");
   fs::create_directory(folder / "work" / "reports");  // a directory in the way of the report
-  std::ofstream(folder / "data" / "project.dat") << "hWarehouse move\n";
+  testfiles::writefile(folder / "data" / "project.dat", "hWarehouse move\n");
 
   TermHarness term;
   ASSERT_TRUE(term.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH},
@@ -52,10 +45,9 @@ TEST(ReportFromProjectMenu, UnwritableDestinationKeepsTheChangesForTheSave) {
 
   term.type("e");
   EXPECT_EQ(term.waitexit(), 0) << term.screen();
-  const std::string saved = readfile(folder / "data" / "project.dat");
+  const std::string saved = testfiles::readfile(folder / "data" / "project.dat");
   EXPECT_NE(saved.find("hOffice move\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("hWarehouse move\n"), std::string::npos) << saved;
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -7,27 +7,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/testfiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string readfile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testfiles::readfile;
 
 class ReportScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "report-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = fs::canonical(pattern);
     fs::create_directory(folder / "work");
     fs::create_directory(folder / "work" / "sub");
     // The programs' PATH holds only this folder, with date, and
@@ -35,7 +29,6 @@ class ReportScreen : public ::testing::Test {
     fs::create_directory(folder / "bin");
     fs::create_symlink(fs::path("/bin/date"), folder / "bin" / "date");
   }
-  void TearDown() override { fs::remove_all(folder); }
 
   // A stand-in for the spooler that keeps what it is given.
   void fakespooler(int exitcode = 0, bool reads = true) {
@@ -60,7 +53,8 @@ class ReportScreen : public ::testing::Test {
     EXPECT_EQ(term.waitexit(), 0);
   }
 
-  fs::path folder;
+  testfiles::ScratchFolder scratch{"report"};
+  const fs::path folder = scratch.path();
   TermHarness term;
 };
 

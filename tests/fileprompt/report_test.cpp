@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <list>
+#include <optional>
 #include <string>
 
 #include "planner/report.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -68,9 +69,9 @@ class ReportProject {
 };
 
 std::string expected(const char* file) {
-  std::ifstream in(std::string(REPORT_DATA) + "/" + file, std::ios::binary);
-  EXPECT_TRUE(in) << file;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const std::optional<std::string> bytes = testfiles::tryreadfile(std::filesystem::path(REPORT_DATA) / file);
+  EXPECT_TRUE(bytes) << file;
+  return bytes.value_or("");
 }
 
 void addmilestones(ReportProject& project, int count) {

@@ -12,9 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "calendar/daynum.h"
 #include "console/keys.h"
@@ -24,6 +23,7 @@
 #include "store/datapaths.h"
 #include "store/fileops.h"
 #include "store/records.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -36,17 +36,7 @@ void check(bool ok, const char* what) {
   std::abort();
 }
 
-std::string readfile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writefile(const std::string& path, const uint8_t* data, size_t size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  check(file != nullptr, "cannot write the input file");
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
-}
+using testfiles::readfile;
 
 // A load waits for a key after skipped records: one is always ready.
 void offerkeys() {
@@ -177,7 +167,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dat = folder + "/project.dat";
-  writefile(dat, data, size);
+  check(testfiles::writefile(dat, std::string_view(reinterpret_cast<const char*>(data), size)),
+        "cannot write the input file");
   load();
   checklists();
 

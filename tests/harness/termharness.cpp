@@ -15,10 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
-#include <iterator>
-#include <fstream>
 
 #include "base/retry.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -289,8 +288,7 @@ void TermHarness::signal(int sig) {
 pid_t TermHarness::pid() const { return child; }
 
 long TermHarness::cputicks() const {
-  std::ifstream in("/proc/" + std::to_string(child) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(in)), {});
+  const std::string stat = testfiles::readfile("/proc/" + std::to_string(child) + "/stat");
   // The command name in parentheses may hold blanks: count fields after it.
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;

@@ -10,14 +10,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/testfiles.h"
 
 extern char** environ;
 
@@ -27,15 +26,8 @@ namespace fs = std::filesystem;
 
 inline constexpr const char* fixeddate = "2026-12-22 12:00:00";
 
-inline std::string readfile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void writefile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testfiles::readfile;
+using testfiles::writefile;
 
 // count projects named "Project 01" ... with one open task each.
 inline std::string numberedprojects(int count) {
@@ -104,16 +96,6 @@ inline DetachedRun rundetached(const fs::path& folder, std::vector<std::string> 
 
 class PlannerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "duebook-screens-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-
   fs::path datafile() const { return folder / "project.dat"; }
   DetachedRun rundetached(std::vector<std::string> args) const { return plannertest::rundetached(folder, std::move(args)); }
   void usefixture(const std::string& name) {
@@ -161,7 +143,8 @@ class PlannerTest : public ::testing::Test {
     return count;
   }
 
-  fs::path folder;
+  testfiles::ScratchFolder scratch{"duebook-screens"};
+  const fs::path folder = scratch.path();  // ORG_DATA of the program under test
   TermHarness term;
 };
 

@@ -95,7 +95,7 @@ class BadData : public ::testing::Test {
 };
 
 TEST_F(BadData, EveryBadRecordIsReportedTheRestKeptAndTheSaveIsClean) {
-  writebytes(folder / "project.dat", badfile());
+  writefile(folder / "project.dat", badfile());
   const std::string shown = load();
   EXPECT_EQ(shown, reportsbefore() + reportsoflongline() + reportsafter() + "Press any key to continue." + hidecursor);
   EXPECT_EQ(changed, 1) << "skipped records make the file one to save";
@@ -111,8 +111,8 @@ TEST_F(BadData, EveryBadRecordIsReportedTheRestKeptAndTheSaveIsClean) {
     Capture out;
     EXPECT_EQ(savedata(), 1);
   }
-  EXPECT_EQ(readbytes(folder / "project.dat"), cleanfile);
-  EXPECT_EQ(readbytes(folder / "project.bak"), badfile());
+  EXPECT_EQ(readfile(folder / "project.dat"), cleanfile);
+  EXPECT_EQ(readfile(folder / "project.bak"), badfile());
 
   Capture out;
   loaddata();
@@ -123,7 +123,7 @@ TEST_F(BadData, EveryBadRecordIsReportedTheRestKeptAndTheSaveIsClean) {
 // The program itself: all of it on the screen, a key, the main menu, then
 // exit-and-update writes the clean file and keeps the bad one as backup.
 TEST_F(BadData, DuebookSurvivesTheFileAndSavesItClean) {
-  writebytes(folder / "project.dat", badfile());
+  writefile(folder / "project.dat", badfile());
   TermHarness term;
   ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + folder.path().string()}));
   ASSERT_TRUE(term.waitfor("Press any key to continue.", 60000)) << term.screen();
@@ -134,8 +134,8 @@ TEST_F(BadData, DuebookSurvivesTheFileAndSavesItClean) {
   term.waitquiet();
   term.type("7");
   EXPECT_EQ(term.waitexit(), 0) << term.screen();
-  EXPECT_EQ(readbytes(folder / "project.dat"), cleanfile);
-  EXPECT_EQ(readbytes(folder / "project.bak"), badfile());
+  EXPECT_EQ(readfile(folder / "project.dat"), cleanfile);
+  EXPECT_EQ(readfile(folder / "project.bak"), badfile());
 }
 
 }  // namespace

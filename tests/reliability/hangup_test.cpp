@@ -10,11 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -25,15 +24,8 @@ const std::string datafile =
     "hBeta\nd26/12/01        27/01/11        27/01/1110\ntSecond task\nwA reply\n";
 const std::string backup = "hOlder\n";
 
-std::string readfile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writefile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testfiles::readfile;
+using testfiles::writefile;
 
 // How the harness's terminal stops the program.
 enum class Ending { terminate, hangupsignal, closeterminal };
@@ -50,15 +42,8 @@ const char* endingname(Ending ending) {
 class Hangup : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "duebook-hangup-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
     writefile(folder / "project.dat", datafile);
     writefile(folder / "project.bak", backup);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
   }
 
   // Straight to duebook, so that signals reach it.
@@ -110,7 +95,8 @@ class Hangup : public ::testing::Test {
     EXPECT_FALSE(fs::exists(folder / "project.tmp"));
   }
 
-  fs::path folder;
+  testfiles::ScratchFolder scratch{"duebook-hangup"};
+  const fs::path folder = scratch.path();
 };
 
 // What a save of the same change writes as project.dat: the format the

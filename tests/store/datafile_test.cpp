@@ -55,7 +55,7 @@ class DataFile : public ::testing::Test {
   // Loads the bytes as project.dat; gives what was written to standard
   // output. One key is ready for a wait; keysleft tells whether it is left.
   std::string load(const std::string& bytes) {
-    writebytes(folder / "project.dat", bytes);
+    writefile(folder / "project.dat", bytes);
     return loadasis();
   }
   std::string loadasis() {
@@ -71,8 +71,8 @@ class DataFile : public ::testing::Test {
     EXPECT_EQ(savedata(), expected);
     return aftercls(out.text());
   }
-  std::string dat() { return readbytes(folder / "project.dat"); }
-  std::string bak() { return readbytes(folder / "project.bak"); }
+  std::string dat() { return readfile(folder / "project.dat"); }
+  std::string bak() { return readfile(folder / "project.bak"); }
   bool exists(const char* name) { return fs::exists(folder / name); }
 
   ScratchFolder folder;
@@ -237,7 +237,7 @@ TEST_F(DataFile, ReadFailingMidwayKeepsWhatWasReadAndSaysSo) {
        skip("Date record is too short\n", file.substr(secondtask, 10)) + error + wait + wait, 1},
       {"before the first byte", 0, error + wait, 0},
   };
-  writebytes(folder / "project.dat", file);
+  writefile(folder / "project.dat", file);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     readable = c.cut;
@@ -281,7 +281,7 @@ TEST(MakeName, JoinsTheFolderOfTheVariableAndTheName) {
 TEST_F(DataFile, UnsetFolderSaysSoThreeTimesAndUsesTheCurrentDirectory) {
   const fs::path before = fs::current_path();
   fs::current_path(folder.path());
-  writebytes("project.dat", fixture("valid.dat"));
+  writefile("project.dat", fixture("valid.dat"));
   unsetenv("ORG_DATA");
   Capture err(STDERR_FILENO);
   showpathmessages(makepaths());
@@ -327,7 +327,7 @@ TEST(MakePaths, BuildsTheFourPathsOnceAndHandsBackTheMessages) {
 }
 
 TEST_F(DataFile, LoadingKeepsThePathsBuiltAtStart) {
-  writebytes(folder / "project.dat", fixture("valid.dat"));
+  writefile(folder / "project.dat", fixture("valid.dat"));
   setenv("ORG_DATA", (folder / "elsewhere").c_str(), 1);
   EXPECT_EQ(loadasis(), "");
   EXPECT_EQ(datpath, (folder / "project.dat").string());
@@ -338,7 +338,7 @@ TEST_F(DataFile, LoadingKeepsThePathsBuiltAtStart) {
 // The store's load tells what happened and shows nothing itself: the
 // reports in file order, then the prompt, whose key wait is the caller's.
 TEST_F(DataFile, StoreLoadGivesItsNotesAndWritesNothing) {
-  writebytes(folder / "project.dat", "hA\nxBad\n");
+  writefile(folder / "project.dat", "hA\nxBad\n");
   Capture out;
   const StoreReport report = loadfile(datpath);
   EXPECT_EQ(out.text(), "");
@@ -406,7 +406,7 @@ TEST_F(DataFile, BlankOnlyTextsAreLeftOutEmptyOnesWrittenAsTheLetter) {
 }
 
 TEST_F(DataFile, EachSaveKeepsThePreviousFileAsBak) {
-  writebytes(folder / "project.bak", "stale\n");
+  writefile(folder / "project.bak", "stale\n");
   loadasis();  // no project.dat yet: the loader only complains
   Project* p = newprojectrecord();
   std::strcpy(p->name, "One");
@@ -482,16 +482,16 @@ TEST_F(DataFile, HostileBytesLoadAndSaveAsACleanFile) {
 
 TEST_F(DataFile, HangupCopyWritesTheSaveFormatBesideAndTouchesNothingElse) {
   load(fixture("valid.dat"));
-  writebytes(folder / "project.bak", "old backup\n");
-  writebytes(folder / "project.sav", "older copy\n");
+  writefile(folder / "project.bak", "old backup\n");
+  writefile(folder / "project.sav", "older copy\n");
   EXPECT_EQ(savehangup(), 1);
-  EXPECT_EQ(readbytes(folder / "project.sav"), "older copy\n") << "nothing is written while nothing changed";
+  EXPECT_EQ(readfile(folder / "project.sav"), "older copy\n") << "nothing is written while nothing changed";
 
   changed = 1;
   Capture out;
   EXPECT_EQ(savehangup(), 1);
   EXPECT_EQ(out.text(), "");
-  EXPECT_EQ(readbytes(folder / "project.sav"), fixture("valid-saved.dat"));
+  EXPECT_EQ(readfile(folder / "project.sav"), fixture("valid-saved.dat"));
   EXPECT_EQ(dat(), fixture("valid.dat"));
   EXPECT_EQ(bak(), "old backup\n");
   EXPECT_FALSE(exists("project.tmp"));

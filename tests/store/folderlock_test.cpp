@@ -50,7 +50,7 @@ TEST(FolderLock, SecondHolderIsToldWhoHasItUntilTheFirstIsKilled) {
   const std::string path = (folder / "project.lck").string();
   const pid_t child = holdinchild(path);
   ASSERT_GT(child, 0);
-  EXPECT_EQ(readbytes(path), std::to_string(child) + " " + thishost() + "\n");
+  EXPECT_EQ(readfile(path), std::to_string(child) + " " + thishost() + "\n");
 
   std::string holder;
   EXPECT_EQ(lockfolder(path, holder), LOCKINUSE);
@@ -59,7 +59,7 @@ TEST(FolderLock, SecondHolderIsToldWhoHasItUntilTheFirstIsKilled) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   EXPECT_EQ(lockfolder(path, holder), LOCKTAKEN);
-  EXPECT_EQ(readbytes(path), std::to_string(getpid()) + " " + thishost() + "\n");
+  EXPECT_EQ(readfile(path), std::to_string(getpid()) + " " + thishost() + "\n");
   EXPECT_TRUE(fs::exists(path));
   unlockfolder();
 }
@@ -71,7 +71,7 @@ TEST(FolderLock, HolderLineThatSaysNothingUsableIsAnotherDuebook) {
   ASSERT_GT(child, 0);
   for (const char* line : {"", "garbage\n", "12 host\x1b[2J\n", "-5 host\n"}) {
     SCOPED_TRACE(line);
-    writebytes(path, line);
+    writefile(path, line);
     std::string holder;
     EXPECT_EQ(lockfolder(path, holder), LOCKINUSE);
     EXPECT_EQ(holder, "another duebook");
@@ -85,10 +85,10 @@ TEST(FolderLock, LinkOrFifoAsTheLockFileOrAReadOnlyFolderMeansNoLockAndNothingWr
   const std::string path = (folder / "project.lck").string();
   std::string holder;
 
-  writebytes(folder / "victim", "keep me\n");
+  writefile(folder / "victim", "keep me\n");
   fs::create_symlink(folder / "victim", path);
   EXPECT_EQ(lockfolder(path, holder), LOCKNONE);
-  EXPECT_EQ(readbytes(folder / "victim"), "keep me\n");
+  EXPECT_EQ(readfile(folder / "victim"), "keep me\n");
   fs::remove(path);
 
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);

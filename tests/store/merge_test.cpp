@@ -40,7 +40,7 @@ class Merge : public ::testing::Test {
 
   // The records of a data file, as the loader builds them.
   Project* records(const std::string& text) {
-    writebytes(folder / "project.dat", text);
+    writefile(folder / "project.dat", text);
     {
       Keys keys("");
       Capture out;
@@ -61,7 +61,7 @@ class Merge : public ::testing::Test {
       EXPECT_EQ(savedata(), 1);
     }
     clearprojects();
-    return readbytes(folder / "project.dat");
+    return readfile(folder / "project.dat");
   }
 
   ScratchFolder folder;

@@ -246,7 +246,7 @@ TEST(NoMemory, ClearsTheScreenSaysSoAndEndsWithCodeOneEvenWithChanges) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  const std::string text = storetest::readbytes(out);
+  const std::string text = storetest::readfile(out);
   EXPECT_NE(text.find("\x1b[2J"), std::string::npos) << "the screen was not cleared";
   EXPECT_EQ(storetest::aftercls(text), "*** ERROR *** Out of memory\nAborting program\n");
 }

@@ -159,7 +159,7 @@ class SaveFaults : public ::testing::Test {
     injector = Injector{};
     EXPECT_EQ(savequietly(), 1);
     steps = injector.trace;
-    newdat = readbytes(folder / "project.dat");
+    newdat = readfile(folder / "project.dat");
     EXPECT_NE(newdat, olddat);
     // Every test below walks these steps: a step missing from the save fails them all.
     std::vector<std::string> planned;
@@ -176,8 +176,8 @@ class SaveFaults : public ::testing::Test {
   void reset() {
     for (const char* name : {"project.dat", "project.bak", "project.tmp", "project.bak.old"})
       fs::remove(folder / name);
-    writebytes(folder / "project.dat", olddat);
-    writebytes(folder / "project.bak", oldbak);
+    writefile(folder / "project.dat", olddat);
+    writefile(folder / "project.bak", oldbak);
   }
   int savequietly() {
     Capture out;
@@ -186,8 +186,8 @@ class SaveFaults : public ::testing::Test {
     return result;
   }
   bool exists(const char* name) { return fs::exists(folder / name); }
-  std::string dat() { return readbytes(folder / "project.dat"); }
-  std::string bak() { return readbytes(folder / "project.bak"); }
+  std::string dat() { return readfile(folder / "project.dat"); }
+  std::string bak() { return readfile(folder / "project.bak"); }
 
   // After a save that failed: the folder as it was, the changes kept.
   void expectasitwas(const std::string& error) {

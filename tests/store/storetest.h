@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "console/output.h"
@@ -18,6 +16,7 @@
 #include "store/datafile.h"
 #include "store/datapaths.h"
 #include "store/records.h"
+#include "tests/support/testfiles.h"
 
 namespace storetest {
 
@@ -26,46 +25,24 @@ namespace fs = std::filesystem;
 // What waitkey writes before it waits.
 inline const std::string hidecursor = "\x1b[?25l";
 
-inline std::string readbytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using testfiles::readfile;
+using testfiles::writefile;
 
-inline void writebytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string fixture(const char* name) { return readbytes(fs::path(STORE_TEST_DATA) / name); }
+inline std::string fixture(const char* name) { return readfile(fs::path(STORE_TEST_DATA) / name); }
 
 // A fresh folder, removed with everything in it at the end of the test.
-class ScratchFolder {
+class ScratchFolder : public testfiles::ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "storetest.XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const char* name) const { return path_ / name; }
+  ScratchFolder() : testfiles::ScratchFolder("storetest") {}
 
   // Points the data file paths at this folder, as makepaths does.
   void usefordata() const {
-    setenv("ORG_DATA", path_.c_str(), 1);
-    datpath = (path_ / "project.dat").string();
-    tmppath = (path_ / "project.tmp").string();
-    bakpath = (path_ / "project.bak").string();
-    savpath = (path_ / "project.sav").string();
+    setenv("ORG_DATA", path().c_str(), 1);
+    datpath = (path() / "project.dat").string();
+    tmppath = (path() / "project.tmp").string();
+    bakpath = (path() / "project.bak").string();
+    savpath = (path() / "project.sav").string();
   }
-
- private:
-  fs::path path_;
 };
 
 // Redirects a descriptor (standard output by default) to a file for the

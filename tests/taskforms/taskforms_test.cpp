@@ -8,14 +8,15 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -73,21 +74,15 @@ class TaskForms : public ::testing::Test {
     std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
     for (char& c : name)
       if (c == '/') c = '_';
-    dir = fs::temp_directory_path() / ("taskforms-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    scratch.emplace("taskforms-" + name);
+    dir = scratch->path();
   }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir);
+    if (HasFailure()) scratch->keep();  // to look at what the forms stored
   }
 
-  void writedat(const std::string& content) { std::ofstream(dir / "project.dat") << content; }
-  std::string readfile(const char* name) const {
-    std::ifstream in(dir / name);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void writedat(const std::string& content) { testfiles::writefile(dir / "project.dat", content); }
+  std::string readfile(const char* name) const { return testfiles::readfile(dir / name); }
   std::vector<std::string> lines(const char* name) const {
     std::vector<std::string> result;
     std::istringstream in(readfile(name));
@@ -140,6 +135,7 @@ class TaskForms : public ::testing::Test {
 
   void escapeonpass(int escpass);
 
+  std::optional<testfiles::ScratchFolder> scratch;
   fs::path dir;
   std::unique_ptr<TermHarness> term = std::make_unique<TermHarness>();
 };

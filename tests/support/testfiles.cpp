@@ -1,0 +1,66 @@
+#include "tests/support/testfiles.h"
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace testfiles {
+
+std::optional<std::string> tryreadfile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string readfile(const fs::path& path) { return tryreadfile(path).value_or(""); }
+
+bool writefile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), std::streamsize(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+ScratchFolder::ScratchFolder(std::string_view prefix) {
+  std::string pattern = (fs::temp_directory_path() / prefix).string() + "-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    // Every test of the program needs its folder: nothing can go on.
+    std::perror(("no scratch folder " + pattern).c_str());
+    std::abort();
+  }
+  path_ = fs::canonical(pattern);
+}
+
+namespace {
+
+// Gives the owner every right on the folder and the folders below it, each
+// before it is entered, so that remove_all can reach and delete everything.
+void makeremovable(const fs::path& top) {
+  std::error_code ignored;
+  const auto all = fs::perms::owner_all;
+  fs::permissions(top, all, fs::perm_options::add, ignored);
+  std::error_code walk;
+  for (fs::recursive_directory_iterator it(top, fs::directory_options::skip_permission_denied, walk), end;
+       !walk && it != end; it.increment(walk)) {
+    if (it->is_directory(ignored) && !it->is_symlink(ignored))
+      fs::permissions(it->path(), all, fs::perm_options::add, ignored);
+  }
+}
+
+}  // namespace
+
+ScratchFolder::~ScratchFolder() {
+  if (keep_) {
+    std::fprintf(stderr, "kept %s\n", path_.c_str());
+    return;
+  }
+  makeremovable(path_);
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+}  // namespace testfiles
