@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "console/textcase.h"
 
 namespace {
@@ -12,13 +13,11 @@ constexpr std::size_t displayoffset = 2;
 constexpr std::size_t displaysize = 6;
 constexpr std::size_t descriptionoffset = 8;
 
-bool isdigitchar(char c) { return c >= '0' && c <= '9'; }
-
 // One or two digits at the start of `text`; the count used, 0 when none.
-std::size_t readnumber(std::string_view text, int& value) {
+std::size_t readclockdigits(std::string_view text, int& value) {
   std::size_t used = 0;
   value = 0;
-  while (used < text.size() && used < 2 && isdigitchar(text[used])) {
+  while (used < text.size() && used < 2 && isasciidigit(text[used])) {
     value = value * 10 + (text[used] - '0');
     ++used;
   }
@@ -40,10 +39,10 @@ std::size_t putclipped(unsigned char* slot, std::size_t start, std::string_view 
 
 int parsealarmtime(std::string_view text, AlarmTime& time) {
   AlarmTime parsed{};
-  std::size_t used = readnumber(text, parsed.hour);
+  std::size_t used = readclockdigits(text, parsed.hour);
   if (used == 0 || used >= text.size() || text[used] != ':') return 0;
   std::string_view rest = text.substr(used + 1);
-  std::size_t minuteused = readnumber(rest, parsed.minute);
+  std::size_t minuteused = readclockdigits(rest, parsed.minute);
   if (minuteused == 0 || minuteused != rest.size()) return 0;
   time = parsed;
   return 1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/ascii.h"
 #include "calendar/clock.h"
 #include "calendar/daynum.h"
 #include "console/textcase.h"
@@ -62,8 +63,6 @@ constexpr UnitWord unitwords[] = {
     {{"day", 3}, Unit::day},
 };
 
-bool isdigit(char c) { return c >= '0' && c <= '9'; }
-
 bool startswith(const char* text, const Keyword& k) {
   return std::strncmp(text, k.word, k.length) == 0;
 }
@@ -106,7 +105,7 @@ int16_t readnumber(Scan& s) {
     negative = true;
   }
   uint16_t value = 0;
-  while (isdigit(*s.pos)) {
+  while (isasciidigit(*s.pos)) {
     value = static_cast<uint16_t>(value * 10 + (*s.pos - '0'));
     ++s.pos;
   }
@@ -357,9 +356,7 @@ int pair(const char* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
 
 // "yy/mm/dd" with a real month and day, as this system writes a date.
 bool isowndate(const char* t) {
-  for (int i = 0; i < 8; ++i) {
-    if (i == 2 || i == 5 ? t[i] != '/' : !isdigit(t[i])) return false;
-  }
+  if (!isdigitdate(t)) return false;
   const int month = pair(t + 3), day = pair(t + 6);
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }

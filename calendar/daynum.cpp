@@ -3,14 +3,14 @@
 
 #include <cstring>
 
+#include "base/ascii.h"
+
 const char* const daynames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};
 
 namespace {
 
 constexpr DayNumber juliansunday = 2445127;  // Sunday 6 June 1982
-
-bool isdigit(char c) { return c >= '0' && c <= '9'; }
 
 // Reads one "%d" at *p as the C scanner does: blanks skipped, an optional
 // sign, at least one digit. Long numbers saturate instead of overflowing.
@@ -19,24 +19,16 @@ bool scanint(const char*& p, int& value) {
   while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
   bool negative = false;
   if (*s == '+' || *s == '-') negative = *s++ == '-';
-  if (!isdigit(*s)) return false;
+  if (!isasciidigit(*s)) return false;
   constexpr int limit = 1000000;
   int v = 0;
-  while (isdigit(*s)) {
+  while (isasciidigit(*s)) {
     if (v < limit) v = v * 10 + (*s - '0');
     ++s;
   }
   if (v > limit) v = limit;
   value = negative ? -v : v;
   p = s;
-  return true;
-}
-
-// The six digits and two slashes of a set date written by this system.
-bool isdigitdate(const char* t) {
-  for (int i = 0; i < 8; ++i) {
-    if (i == 2 || i == 5 ? t[i] != '/' : !isdigit(t[i])) return false;
-  }
   return true;
 }
 
@@ -58,6 +50,13 @@ int dateclass(const char* t) {
 }
 
 }  // namespace
+
+bool isdigitdate(const char* t) {
+  for (int i = 0; i < 8; ++i) {
+    if (i == 2 || i == 5 ? t[i] != '/' : !isasciidigit(t[i])) return false;
+  }
+  return true;
+}
 
 bool dateisset(const char* date) { return date[0] != ' '; }
 

@@ -32,6 +32,10 @@ int fullyear(int yy);
 // text does not begin with three such numbers.
 bool scandate(const char* text, int& yy, int& mm, int& dd);
 
+// Whether the first eight characters are six digits and two slashes, as
+// in "yy/mm/dd" (a set date as this system writes it).
+bool isdigitdate(const char* text);
+
 // A DateText is set unless its first character is a blank.
 bool dateisset(const char* date);
 

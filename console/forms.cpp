@@ -53,7 +53,7 @@ void startfield() {
 
 void storenumber() {
   const FormField& f = current();
-  const int16_t value = readnumber(numbertext);
+  const int16_t value = readnumbertext(numbertext);
   *static_cast<int16_t*>(f.value) = value;
   shownumat(f.row, f.column, value);
 }
@@ -220,7 +220,7 @@ void flagkey(KeyCode key, Move move) {
 
 }  // namespace
 
-int16_t readnumber(const char* text) {
+int16_t readnumbertext(const char* text) {
   const char* p = text;
   while (*p == ' ' || *p == '\t') ++p;
   bool negative = false;

@@ -33,7 +33,7 @@ int16_t editfields();
 // Reads a number field's text as the editor stores it: leading blanks and
 // tabs, an optional sign, digits up to the first other character (none give
 // 0); a value beyond the 16-bit range is clamped to -32768 or 32767.
-int16_t readnumber(const char* text);
+int16_t readnumbertext(const char* text);
 
 // Appends blanks until text has width characters; never cuts. The buffer
 // must hold width + 1 bytes. Called with an array, the width is kept within

@@ -59,4 +59,9 @@ KeyCode waitkey() {
   return getkey();
 }
 
+void pressanykey() {
+  conwrite("Press any key to continue.");
+  waitkey();
+}
+
 void showcursor() { conwrite("\x1b[?25h"); }

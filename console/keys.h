@@ -16,6 +16,8 @@ extern int16_t mousestate;
 KeyCode getkey();
 // Hides the cursor, then waits as getkey does.
 KeyCode waitkey();
+// Writes "Press any key to continue." and waits for a key with waitkey.
+void pressanykey();
 
 // Shows the text cursor again (a field takes input); waitkey hides it.
 void showcursor();

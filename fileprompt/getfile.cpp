@@ -113,11 +113,6 @@ std::vector<std::string> listnames(const char* pattern) {
   return names;
 }
 
-void presskey() {
-  conwrite("Press any key to continue.");
-  waitkey();
-}
-
 // The names of the current directory that match the pattern, sorted, one
 // screenful at a time.
 void listdirectory(const char* pattern) {
@@ -126,12 +121,12 @@ void listdirectory(const char* pattern) {
   if (names.empty()) conwrite(printable(std::string("No names match ") + pattern, 79) + "\n");
   for (size_t i = 0; i < names.size(); ++i) {
     if (i > 0 && i % LISTROWS == 0) {
-      presskey();
+      pressanykey();
       newscreen();
     }
     conwrite(printable(names[i], 79) + "\n");
   }
-  presskey();
+  pressanykey();
 }
 
 // Asks for a directory on a screen of its own and changes to it. Esc or an

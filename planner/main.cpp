@@ -28,8 +28,7 @@ void savebeforehangup() {
 void warnofhangupcopy() {
   if (fileexists(savpath.c_str()) == 0) return;
   conprintf("*** WARNING *** Changes that were not saved are kept in %s\n", savpath.c_str());
-  conwrite("Press any key to continue.");
-  waitkey();
+  pressanykey();
   conwrite("\n");
 }
 

@@ -50,14 +50,9 @@ std::string_view lastcomponent(std::string_view name) {
   return slash == std::string_view::npos ? name : name.substr(slash + 1);
 }
 
-void presskey() {
-  conwrite("Press any key to continue.");
-  waitkey();
-}
-
 void reportopenfailure(int error) {
   std::fprintf(stderr, "Can't open report file : %s\n", std::strerror(error));
-  presskey();
+  pressanykey();
 }
 
 // Writing into a pipe whose reader has gone would raise SIGPIPE and end the
@@ -116,7 +111,7 @@ void printtospooler(const Project* project, const char* date) {
   retryeintr([&] { return waitpid(child, &status, 0); });
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "The print spooler lp failed: the report was not printed\n");
-    presskey();
+    pressanykey();
   }
 }
 
@@ -134,7 +129,7 @@ void printtoconsole(const Project* project, const char* date) {
   std::fclose(out);
   conwrite(std::string_view(text, size));
   std::free(text);
-  presskey();
+  pressanykey();
 }
 
 // Opened without waiting: a FIFO that nobody reads fails at once (ENXIO)

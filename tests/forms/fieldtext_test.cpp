@@ -75,7 +75,7 @@ TEST(ReadNumber, ReadsTheFieldTextAndClampsToSixteenBits) {
       {"-32769", -32768},
   };
   for (const auto& [text, expected] : cases)
-    EXPECT_EQ(readnumber(text), expected) << "text \"" << text << "\"";
+    EXPECT_EQ(readnumbertext(text), expected) << "text \"" << text << "\"";
 }
 
 }  // namespace
