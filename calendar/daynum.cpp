@@ -43,6 +43,8 @@ int compareeight(const char* a, const char* b) {
   return 0;
 }
 
+int twodigits(const char* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
+
 // Sorting classes: unset dates, then digit dates, then any other text.
 int dateclass(const char* t) {
   if (!dateisset(t)) return 0;
@@ -121,7 +123,15 @@ int16_t weekday(DayNumber n, char* name) {
 
 bool textdaynumber(const char* text, DayNumber& n) {
   int yy, mm, dd;
-  if (!scandate(text, yy, mm, dd)) return false;
+  // A date written by this system reads as its digits, without the scanner
+  // (which would read on through a digit after the eighth character).
+  if (isdigitdate(text) && !isdigit(text[8])) {
+    yy = twodigits(text);
+    mm = twodigits(text + 3);
+    dd = twodigits(text + 6);
+  } else if (!scandate(text, yy, mm, dd)) {
+    return false;
+  }
   n = daynumber(static_cast<int16_t>(dd), static_cast<int16_t>(mm), static_cast<int16_t>(fullyear(yy)));
   return true;
 }
@@ -150,4 +160,10 @@ int datecompare(const char* a, const char* b) {
     if (la != lb) return la ? 1 : -1;
   }
   return compareeight(a, b);
+}
+
+int32_t dateorder(const char* date) {
+  if (std::memcmp(date, "        ", 8) == 0) return 0;
+  if (!isdigitdate(date)) return -1;
+  return 1 + fullyear(twodigits(date)) * 10000 + twodigits(date + 3) * 100 + twodigits(date + 6);
 }

@@ -44,3 +44,7 @@ bool dateisset(const char* date);
 // through the century window, other texts in a consistent total order.
 // Result below, equal to or above 0, as strcmp.
 int datecompare(const char* a, const char* b);
+// The same order as one integer, for sorting many tasks: 0 for eight
+// blanks, above 0 for a digit date ("yy/mm/dd", the century window
+// applied); -1 for any other text, which only datecompare orders.
+int32_t dateorder(const char* date);

@@ -2,12 +2,28 @@
 // date order of each project's tasks.
 #include "store/records.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "calendar/daynum.h"
+
+// Under AddressSanitizer a discarded task's room is poisoned until it is
+// taken again, so that a use after discard is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TASKPOISON(slot) ASAN_POISON_MEMORY_REGION(slot, sizeof(Task))
+#define TASKUNPOISON(slot) ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(Task))
+#define TASKUNPOISON_BLOCK(block) ASAN_UNPOISON_MEMORY_REGION(block, std::size_t(2) << 20)
+#else
+#define TASKPOISON(slot) ((void)(slot))
+#define TASKUNPOISON(slot) ((void)(slot))
+#define TASKUNPOISON_BLOCK(block) ((void)(block))
+#endif
 
 Project* projectlist = nullptr;
 int16_t changed = 0;
@@ -19,12 +35,103 @@ constexpr char unsetdate[9] = "        ";
 void setdate(char (&date)[9], const char (&from)[9]) { std::memcpy(date, from, sizeof date); }
 
 // The first set date of ended, curdue, origdue, started; else schedstart.
+// Its integer order is taken once here, so that ordering many tasks costs
+// one integer comparison each.
 void makesortkey(Task* task) {
   setdate(task->sortkey, task->schedstart);
   if (dateisset(task->started)) setdate(task->sortkey, task->started);
   if (dateisset(task->origdue)) setdate(task->sortkey, task->origdue);
   if (dateisset(task->curdue)) setdate(task->sortkey, task->curdue);
   if (dateisset(task->ended)) setdate(task->sortkey, task->ended);
+  task->sortorder = dateorder(task->sortkey);
+}
+
+// Whether a orders before b by their keys; texts that have no integer order
+// are compared as texts.
+bool keybefore(const Task* a, const Task* b) {
+  if (a->sortorder >= 0 && b->sortorder >= 0) return a->sortorder < b->sortorder;
+  return datecompare(a->sortkey, b->sortkey) < 0;
+}
+
+// Task records come from large blocks rather than one allocation each: a
+// load of many tasks then costs neither a call to the allocator per task
+// nor a page fault per page (the blocks are huge pages where the kernel
+// gives them). A discarded task is kept for the next one; the blocks go
+// back when no task is left.
+class TaskArena {
+ public:
+  TaskArena() = default;
+  TaskArena(const TaskArena&) = delete;
+  TaskArena& operator=(const TaskArena&) = delete;
+
+  // Room for one task, or nullptr when memory has run out.
+  void* take() {
+    void* slot = nullptr;
+    if (spare_ != nullptr) {
+      slot = spare_;
+      TASKUNPOISON(slot);
+      spare_ = spare_->next;
+    } else {
+      if (used_ == perblock) {
+        if (!grow()) return nullptr;
+      }
+      slot = static_cast<char*>(blocks_.back()) + used_++ * sizeof(Task);
+    }
+    ++live_;
+    return slot;
+  }
+
+  void give(Task* task) {
+    task->~Task();
+    task->next = spare_;
+    spare_ = task;
+    if (--live_ == 0) {
+      release();
+      return;
+    }
+    // The link stays readable for take; the rest of the room is poisoned.
+    TASKPOISON(task);
+    TASKUNPOISON(&task->next);
+  }
+
+ private:
+  static constexpr std::size_t blockbytes = std::size_t(2) << 20;  // one huge page
+  static constexpr std::size_t perblock = blockbytes / sizeof(Task);
+
+  bool grow() {
+    void* block = std::aligned_alloc(blockbytes, blockbytes);
+    if (block == nullptr) return false;
+    madvise(block, blockbytes, MADV_HUGEPAGE);
+    try {
+      blocks_.push_back(block);
+    } catch (const std::bad_alloc&) {
+      std::free(block);
+      return false;
+    }
+    used_ = 0;
+    return true;
+  }
+
+  void release() {
+    for (void* block : blocks_) {
+      TASKUNPOISON_BLOCK(block);
+      std::free(block);
+    }
+    blocks_.clear();
+    spare_ = nullptr;
+    used_ = perblock;
+  }
+
+  std::vector<void*> blocks_;
+  std::size_t used_ = perblock;  // slots taken in the last block
+  Task* spare_ = nullptr;        // discarded tasks, linked by next
+  std::size_t live_ = 0;
+};
+
+// Never destroyed: tasks may still be discarded while the program ends.
+TaskArena& taskarena() {
+  static TaskArena* const arena = new TaskArena;
+  return *arena;
 }
 
 // The last task of the list, from the cached pointer when it is plausible.
@@ -37,11 +144,35 @@ Task* findlasttask(Project* project) {
   return last;
 }
 
+// Links a task whose key is made into the project's list: behind every
+// task whose key orders before or equal to its own, so equal keys keep the
+// order of insertion. The search runs from the end: a task that belongs
+// last (every load of a file in order) costs one comparison.
+void linktask(Project* project, Task* task) {
+  Task* after = findlasttask(project);
+  while (after != nullptr && keybefore(task, after)) after = after->prev;
+
+  task->prev = after;
+  if (after != nullptr) {
+    task->next = after->next;
+    after->next = task;
+  } else {
+    task->next = project->tasks;
+    project->tasks = task;
+  }
+  if (task->next != nullptr)
+    task->next->prev = task;
+  else
+    project->lasttask = task;
+}
+
+
 }  // namespace
 
 Task* newtaskrecord() {
-  Task* task = new (std::nothrow) Task{};
-  if (task == nullptr) nomemory();
+  void* slot = taskarena().take();
+  if (slot == nullptr) nomemory();
+  Task* task = new (slot) Task{};
   setdate(task->schedstart, unsetdate);
   setdate(task->started, unsetdate);
   setdate(task->ended, unsetdate);
@@ -57,7 +188,7 @@ Project* newprojectrecord() {
   return project;
 }
 
-void discardtask(Task* task) { delete task; }
+void discardtask(Task* task) { taskarena().give(task); }
 
 void discardproject(Project* project) {
   Task* task = project->tasks;
@@ -106,43 +237,25 @@ void clearprojects() {
   }
 }
 
-// The new task goes behind every task whose key orders before or equal to
-// its own, so equal keys keep the order of insertion. The search runs from
-// the end: a task that belongs last (every load of a file in order) costs
-// one comparison.
 void addtask(Project* project, Task* task) {
   makesortkey(task);
-  Task* after = findlasttask(project);
-  while (after != nullptr && datecompare(after->sortkey, task->sortkey) > 0) after = after->prev;
-
-  task->prev = after;
-  if (after != nullptr) {
-    task->next = after->next;
-    after->next = task;
-  } else {
-    task->next = project->tasks;
-    project->tasks = task;
-  }
-  if (task->next != nullptr)
-    task->next->prev = task;
-  else
-    project->lasttask = task;
+  linktask(project, task);
 }
 
 // Adding tasks one by one puts each behind every task of a key ordering
 // before or equal to its own: the result is the list merged with a stable
-// sort of the new tasks. Sorting them first makes each addtask an append
-// (or a short walk back past greater keys already in the list).
+// sort of the new tasks. Sorting them first makes each link an append (or
+// a short walk back past greater keys already in the list); a batch in
+// order, as every file the planner wrote, is not copied or sorted at all.
 void addtasks(Project* project, std::span<Task* const> tasks) {
   for (Task* task : tasks) makesortkey(task);
-  const auto before = [](const Task* a, const Task* b) { return datecompare(a->sortkey, b->sortkey) < 0; };
-  if (std::is_sorted(tasks.begin(), tasks.end(), before)) {
-    for (Task* task : tasks) addtask(project, task);
+  if (std::is_sorted(tasks.begin(), tasks.end(), keybefore)) {
+    for (Task* task : tasks) linktask(project, task);
     return;
   }
   std::vector<Task*> sorted(tasks.begin(), tasks.end());
-  std::stable_sort(sorted.begin(), sorted.end(), before);
-  for (Task* task : sorted) addtask(project, task);
+  std::stable_sort(sorted.begin(), sorted.end(), keybefore);
+  for (Task* task : sorted) linktask(project, task);
 }
 
 // The task keeps its own links; the caller owns it now.

@@ -23,6 +23,7 @@ struct Task {
   int16_t milestone;
   int16_t critical;
   char sortkey[9];  // set by addtask only; never written to the data file
+  int32_t sortorder;  // sortkey's dateorder (calendar/daynum.h), set with it
 };
 
 struct Project {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,6 +153,65 @@ TEST(AddTasks, BatchEndsAsAddingOneByOne) {
     discardproject(onebyone);
     discardproject(batch);
   }
+}
+
+// Keys that have no integer order (texts edited by hand, a blank-first
+// text that is not eight blanks) mixed with dates and unset keys: the list
+// is the stable sort of the tasks by datecompare of their keys, whether
+// they come in one batch, in a batch in order, or one by one.
+TEST(AddTasks, KeysThatAreNoDatesOrderAsTheirTexts) {
+  const char* const keys[] = {U, "89/11/17", "ab/cd/ef", "00/01/05", " 1/02/03", "79/12/31", "hello!!!", "89/11/17"};
+  unsigned state = 7;
+  std::vector<std::pair<std::string, std::string>> expected;  // key, name
+  for (int i = 0; i < 200; ++i) {
+    state = state * 1103515245u + 12345u;
+    expected.emplace_back(keys[(state >> 16) % 8], "t" + std::to_string(i));
+  }
+  const auto build = [](const std::vector<std::pair<std::string, std::string>>& from) {
+    std::vector<Task*> tasks;
+    // A scheduled start alone is the key as it stands, even blank-first.
+    for (const auto& [key, name] : from) tasks.push_back(maketask({key.c_str(), U, U, U, U}, name.c_str()));
+    return tasks;
+  };
+  Project* batch = newprojectrecord();
+  addtasks(batch, build(expected));
+  Project* onebyone = newprojectrecord();
+  for (Task* task : build(expected)) addtask(onebyone, task);
+
+  std::stable_sort(expected.begin(), expected.end(),
+                   [](const auto& a, const auto& b) { return datecompare(a.first.c_str(), b.first.c_str()) < 0; });
+  std::string names;
+  for (const auto& entry : expected) names += (names.empty() ? "" : " ") + entry.second;
+  Project* inorder = newprojectrecord();
+  addtasks(inorder, build(expected));
+
+  EXPECT_EQ(order(*batch), names);
+  EXPECT_EQ(order(*onebyone), names);
+  EXPECT_EQ(order(*inorder), names);
+  for (Project* p : {batch, onebyone, inorder}) discardproject(p);
+}
+
+// Tasks discarded and made again reuse their room; a project's tasks all
+// discarded give it back, and new tasks start afresh with every field empty.
+TEST(TaskRecords, FreshAfterDiscardsAndReuse) {
+  std::vector<Task*> tasks;
+  for (int i = 0; i < 30000; ++i) tasks.push_back(due("89/11/17", "some text"));
+  for (std::size_t i = 0; i < tasks.size(); i += 2) discardtask(tasks[i]);
+  for (std::size_t i = 0; i < tasks.size(); i += 2) {
+    tasks[i] = newtaskrecord();
+    EXPECT_EQ(std::string(tasks[i]->curdue), U);
+    EXPECT_EQ(std::string(tasks[i]->description), "");
+    EXPECT_EQ(tasks[i]->next, nullptr);
+    EXPECT_EQ(tasks[i]->milestone, 0);
+  }
+  // Every record is distinct.
+  std::vector<Task*> sorted = tasks;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+  for (Task* task : tasks) discardtask(task);
+  Task* again = newtaskrecord();
+  EXPECT_EQ(std::string(again->sortkey), U);
+  discardtask(again);
 }
 
 TEST_F(Records, UnlinkKeepsTheListWhole) {
