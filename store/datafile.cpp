@@ -235,18 +235,6 @@ void appendline(std::string& out, char kind, const char* text, std::size_t size)
   out += '\n';
 }
 
-void appenddates(std::string& out, const Task& task) {
-  out += 'd';
-  out.append(task.started, 8);
-  out.append(task.ended, 8);
-  out.append(task.curdue, 8);
-  out.append(task.schedstart, 8);
-  out.append(task.origdue, 8);
-  out += task.milestone != 0 ? '1' : '0';
-  out += task.critical != 0 ? '1' : '0';
-  out += '\n';
-}
-
 int createfile(const std::string& path, int flags) {
   return retryeintr([&] { return fileops.open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666); });
 }
@@ -431,12 +419,24 @@ StoreReport loadfile(const std::string& path) {
   return report;
 }
 
+void appenddatecolumns(std::string& out, const Task& task) {
+  out.append(task.started, 8);
+  out.append(task.ended, 8);
+  out.append(task.curdue, 8);
+  out.append(task.schedstart, 8);
+  out.append(task.origdue, 8);
+  out += task.milestone != 0 ? '1' : '0';
+  out += task.critical != 0 ? '1' : '0';
+}
+
 std::string formatrecords(const Project* list) {
   std::string out;
   for (const Project* project = list; project != nullptr; project = project->next) {
     appendline(out, 'h', project->name, sizeof project->name);
     for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-      appenddates(out, *task);
+      out += 'd';
+      appenddatecolumns(out, *task);
+      out += '\n';
       if (!blankonly(task->description)) appendline(out, 't', task->description, sizeof task->description);
       if (!blankonly(task->waitingfor)) appendline(out, 'w', task->waitingfor, sizeof task->waitingfor);
     }

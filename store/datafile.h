@@ -71,6 +71,10 @@ void takerecords(std::string_view bytes, Project*& list, StoreReport& report);
 // marks once the user has seen the reports.
 StoreReport loadfile(const std::string& path);
 
+// The columns of a task's date record after its "d": the five dates and
+// the two flags, written as "1" when not 0.
+void appenddatecolumns(std::string& out, const Task& task);
+
 // The data file's text for the projects of list: every record ended by LF,
 // the tasks in list order, a blank-only text left out.
 std::string formatrecords(const Project* list);

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "store/datafile.h"
+
 namespace {
 
 using TaskCounts = std::unordered_map<std::string, int>;
@@ -111,13 +113,7 @@ void discardlist(Project* list) {
 std::string taskkey(const Task& task) {
   std::string key;
   key.reserve(48 + sizeof task.description + sizeof task.waitingfor);
-  key.append(task.started, 8);
-  key.append(task.ended, 8);
-  key.append(task.curdue, 8);
-  key.append(task.schedstart, 8);
-  key.append(task.origdue, 8);
-  key += task.milestone != 0 ? '1' : '0';
-  key += task.critical != 0 ? '1' : '0';
+  appenddatecolumns(key, task);
   key.append(filetext(task.description, sizeof task.description));
   key += '\0';
   key.append(filetext(task.waitingfor, sizeof task.waitingfor));
