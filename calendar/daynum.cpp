@@ -125,7 +125,7 @@ bool textdaynumber(const char* text, DayNumber& n) {
   int yy, mm, dd;
   // A date written by this system reads as its digits, without the scanner
   // (which would read on through a digit after the eighth character).
-  if (isdigitdate(text) && !isdigit(text[8])) {
+  if (isdigitdate(text) && !isasciidigit(text[8])) {
     yy = twodigits(text);
     mm = twodigits(text + 3);
     dd = twodigits(text + 6);
