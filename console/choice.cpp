@@ -13,7 +13,7 @@ void getchoice(int16_t row, int16_t column, char* result, std::string_view allow
   field[0] = '?';
   field[1] = '\0';
   for (;;) {
-    textfield(row, column, field);
+    choicefield(row, column, field);
     const char choice = editfields() == 1 ? field[0] : char(27);
     *result = choice;
     if (allowed.find(choice) != std::string_view::npos) return;

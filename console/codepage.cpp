@@ -18,6 +18,12 @@ const char* const cp437high[128] = {
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
 };
 
+// The glyphs of control characters 1-31 on a PC screen.
+const char* const cp437low[32] = {
+    "",  "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
+};
+
 // Decodes the one UTF-8 character of a table entry.
 char32_t decodeentry(std::string_view text) {
   auto byte = [&](size_t i) { return char32_t(static_cast<unsigned char>(text[i])); };
@@ -38,6 +44,11 @@ const std::array<char32_t, 128>& unicodehigh() {
 }
 
 }  // namespace
+
+std::string_view cp437controlglyph(unsigned char c) {
+  if (c == 127) return "·";
+  return c < 32 ? std::string_view(cp437low[c]) : std::string_view();
+}
 
 std::string_view cp437utf8(unsigned char c) { return c < 128 ? std::string_view() : cp437high[c - 128]; }
 

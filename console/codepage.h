@@ -10,3 +10,6 @@ std::string_view cp437utf8(unsigned char c);
 // The code page 437 code of a Unicode character: itself below 128, 128-255
 // from the table, -1 when the code page lacks it.
 int cp437fromunicode(char32_t c);
+// The UTF-8 form of the glyph code page 437 shows for control character
+// 1-31, and a middle dot for 127; empty for any other byte.
+std::string_view cp437controlglyph(unsigned char c);

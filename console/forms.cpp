@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "console/input.h"
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/screen.h"
@@ -11,6 +12,7 @@
 namespace {
 
 FormField fieldtable[FIELDTABLESIZE];
+bool clicktarget[FIELDTABLESIZE];  // a click on the field makes it current
 int fieldcount = 0;
 int curfield = 0;  // 0 to fieldcount; fieldcount once the form was passed
 int curpos = 0;    // cell of the cursor within the current field
@@ -32,7 +34,7 @@ int findfield(int16_t column, int16_t row, const void* value) {
   return -1;
 }
 
-void addfield(int16_t column, int16_t row, void* value, uint16_t kind) {
+void addfield(int16_t column, int16_t row, void* value, uint16_t kind, bool target = true) {
   const bool passed = curfield >= fieldcount;
   int index = findfield(column, row, value);
   if (index < 0) {
@@ -40,6 +42,7 @@ void addfield(int16_t column, int16_t row, void* value, uint16_t kind) {
     index = fieldcount++;
   }
   fieldtable[index] = FormField{column, row, kind, value};
+  clicktarget[index] = target;
   // After a form was passed, editing resumes at the first field shown again.
   if (passed) curfield = index;
 }
@@ -218,6 +221,57 @@ void flagkey(KeyCode key, Move move) {
   }
 }
 
+// The cells a field takes on the screen.
+int fieldwidth(const FormField& f) {
+  switch (f.kind) {
+    case FIELD_TEXT: return int(std::strlen(static_cast<const char*>(f.value)));
+    case FIELD_NUMBER: return 6;
+    default: return 1;
+  }
+}
+
+// The field a click at row, column points at (the latest registered where
+// entries share cells), or -1.
+int clickedfield(int row, int column) {
+  for (int i = fieldcount - 1; i >= 0; --i) {
+    const FormField& f = fieldtable[i];
+    if (clicktarget[i] && f.row == row && column >= f.column && column < f.column + fieldwidth(f)) return i;
+  }
+  return -1;
+}
+
+bool anyclicktarget() {
+  for (int i = 0; i < fieldcount; ++i)
+    if (clicktarget[i]) return true;
+  return false;
+}
+
+// A click on a field makes it current with the cursor on the clicked cell;
+// the field left behind is left as any move leaves it (a number stored).
+void movetofield(int index, int column) {
+  if (current().kind == FIELD_NUMBER) storenumber();
+  curfield = index;
+  startfield();
+  if (current().kind != FIELD_FLAG) curpos = column - current().column;
+  movecursor();
+}
+
+// The next key for the editor; false when a click moved to a field
+// instead. A click elsewhere is a region's key, or nothing.
+bool editorkey(KeyCode& key) {
+  const Input input = getinput();
+  if (!input.click) {
+    key = input.key;
+    return true;
+  }
+  const int index = clickedfield(input.row, input.column);
+  if (index >= 0) {
+    movetofield(index, input.column);
+    return false;
+  }
+  return clickkey(input, anyclicktarget(), key);
+}
+
 }  // namespace
 
 int16_t readnumbertext(const char* text) {
@@ -239,13 +293,21 @@ void newscreen() {
   cls();
   fieldcount = 0;
   curfield = 0;
+  clearclickregions();
 }
 
 void textfield(int16_t row, int16_t column, char* text) {
   inputcolor();
-  showat(row, column, text);
+  showstoredat(row, column, text);
   normalcolor();
   addfield(column, row, text, FIELD_TEXT);
+}
+
+void choicefield(int16_t row, int16_t column, char* text) {
+  inputcolor();
+  showstoredat(row, column, text);
+  normalcolor();
+  addfield(column, row, text, FIELD_TEXT, false);
 }
 
 void numberfield(int16_t row, int16_t column, int16_t* value) {
@@ -273,7 +335,8 @@ int16_t editfields() {
       normalcolor();
       return 1;
     }
-    const KeyCode key = getkey();
+    KeyCode key;
+    if (!editorkey(key)) continue;
     const Move move = movefor(key);
     // Keys that act alike in every kind of field.
     if (move == Move::end) {

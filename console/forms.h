@@ -6,6 +6,10 @@
 // leaves the last field (result 1) or presses Esc (result 0). Registering the
 // same variable at the same place again reuses its entry, so a form shown
 // again any number of times stays editable.
+//
+// Clicks in a form: a click on a field makes it current with the cursor on
+// the clicked cell; a click on a click region (keys.h) gives its keys; a
+// click anywhere else gives no key. newscreen clears the click regions.
 #pragma once
 
 #include <cstddef>
@@ -29,6 +33,10 @@ void textfield(int16_t row, int16_t column, char* text);
 void numberfield(int16_t row, int16_t column, int16_t* value);
 void flagfield(int16_t row, int16_t column, int16_t* value);
 int16_t editfields();
+// The menu prompt's one-cell field: a text field that is no click target,
+// so that on a screen without click regions a click still gives the
+// character in the cell.
+void choicefield(int16_t row, int16_t column, char* text);
 
 // Reads a number field's text as the editor stores it: leading blanks and
 // tabs, an optional sign, digits up to the first other character (none give

@@ -10,12 +10,18 @@
 namespace {
 
 constexpr char ESC = 27;
-constexpr size_t LONGESTCSI = 32;  // a longer one is garbage, not a key
+constexpr char BEL = 7;
+// A CSI longer than this is garbage, not a key: it is dropped whole, however
+// many reads it takes.
+constexpr size_t LONGESTCSI = 32;
 constexpr KeyCode KEY_SHIFTTAB = 0x0F00;
+
+using Skip = KeyDecoder::Skip;
 
 struct Decoded {
   size_t used = 0;  // 0: wait for more bytes
   KeyEvent event;
+  Skip then = Skip::NONE;  // what follows the used bytes is dropped
 };
 
 Decoded key(size_t used, KeyCode code) {
@@ -27,7 +33,52 @@ Decoded key(size_t used, KeyCode code) {
 
 Decoded nothing(size_t used) { return Decoded{used, {}}; }
 
+Decoded bell(size_t used) {
+  Decoded d{used, {}};
+  d.event.kind = KeyEvent::BELL;
+  return d;
+}
+
+Decoded skipping(size_t used, Skip what) {
+  Decoded d{used, {}};
+  d.then = what;
+  return d;
+}
+
 KeyCode functionkey(int n) { return n <= 10 ? KeyCode(KEY_F1 + (n - 1) * 0x100) : n == 11 ? KEY_F11 : KEY_F12; }
+
+// The PC's Alt scan codes of the US keyboard's keys; a shifted character
+// gives the code of its key (Alt-! is Alt-1).
+struct AltKeys {
+  const char* characters;
+  uint8_t first;  // scan code of the first character; the others follow
+};
+
+constexpr AltKeys altrows[] = {
+    {"1234567890-=", 0x78}, {"!@#$%^&*()_+", 0x78}, {"qwertyuiop[]", 0x10}, {"QWERTYUIOP{}", 0x10},
+    {"asdfghjkl;'`", 0x1E}, {"ASDFGHJKL:\"~", 0x1E}, {"\\zxcvbnm,./", 0x2B}, {"|ZXCVBNM<>?", 0x2B},
+};
+
+// The Alt key of Esc followed by the byte c, or 0 when the PC has none.
+KeyCode altkey(unsigned char c) {
+  switch (c) {
+    case ' ': return 0x3900;
+    case '\r': return 0x1C00;
+    case '\t': return 0xA500;
+    case '\b': case 127: return 0x0E00;
+    default: break;
+  }
+  if (c >= 1 && c <= 26) return altkey(static_cast<unsigned char>('a' + c - 1));  // Alt with Ctrl-letter
+  for (const AltKeys& row : altrows)
+    for (const char* p = row.characters; *p; ++p)
+      if (static_cast<unsigned char>(*p) == c) return KeyCode((row.first + (p - row.characters)) * 0x100);
+  return 0;
+}
+
+Decoded alt(size_t used, unsigned char c) {
+  const KeyCode code = altkey(c);
+  return code ? key(used, code) : bell(used);
+}
 
 // The final letter of ESC [ x, ESC [ 1 ; 5 x and ESC O x.
 KeyCode letterkey(char final) {
@@ -115,8 +166,9 @@ Decoded csi(std::string_view s) {
   }
   if (s[2] == 'M') return x10mouse(s);
   size_t i = 2;
-  while (i < s.size() && s[i] >= 0x20 && s[i] <= 0x3F) ++i;  // parameters, intermediates
-  if (i == s.size()) return s.size() > LONGESTCSI ? nothing(s.size()) : nothing(0);
+  while (i < s.size() && i < LONGESTCSI && s[i] >= 0x20 && s[i] <= 0x3F) ++i;  // parameters, intermediates
+  if (i == LONGESTCSI) return skipping(i, Skip::CSI);  // the rest is dropped as it comes
+  if (i == s.size()) return nothing(0);
   char final = s[i];
   if (final < 0x40 || final > 0x7E) return nothing(i);  // broken: drop what came before
   std::string_view params = s.substr(2, i - 2);
@@ -126,10 +178,13 @@ Decoded csi(std::string_view s) {
     auto [button, column, row] = numbers(params.substr(1));
     return mouse(used, button, final == 'm', column, row);
   }
-  if (final == '~') {
+  if (final == '~') {  // also the bracketed paste markers 200 and 201: no key
     KeyCode code = tildekey(numbers(params)[0]);
     return code ? key(used, code) : nothing(used);
   }
+  // A key's parameters are none or 1;modifiers; others (a cursor position
+  // report, say) are no key.
+  if (!params.empty() && numbers(params)[0] != 1) return nothing(used);
   KeyCode code = letterkey(final);
   return code ? key(used, code) : nothing(used);
 }
@@ -137,7 +192,7 @@ Decoded csi(std::string_view s) {
 // ESC O x: application cursor keys, F1-F4, keypad Enter.
 Decoded ss3(std::string_view s) {
   if (s.size() < 3) return nothing(0);
-  if (s[2] < 0x40 || s[2] > 0x7E) return key(1, KEY_ESC);  // Esc, then O
+  if (s[2] < 0x40 || s[2] > 0x7E) return alt(2, 'O');  // Alt-O, then the next byte
   if (s[2] == 'M') return key(3, KEY_ENTER);
   KeyCode code = letterkey(s[2]);
   return code && s[2] != 'Z' ? key(3, code) : nothing(3);
@@ -165,36 +220,101 @@ Decoded utf8(std::string_view s) {
     c = (c << 6) | (byte(i) & 0x3F);
   }
   if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return nothing(length);
+  if (c < 0xA0) return nothing(length);  // a C1 control is no character
   int code = cp437fromunicode(c);
-  return code > 0 ? key(length, KeyCode(code)) : nothing(length);
+  return code > 0 ? key(length, KeyCode(code)) : bell(length);
+}
+
+// Esc and what follows it at once, where s starts with ESC.
+Decoded escape(std::string_view s) {
+  if (s.size() < 2) return nothing(0);
+  switch (s[1]) {
+    case '[': return csi(s);
+    case 'O': return ss3(s);
+    case 'P': case ']': case '_': case '^': case 'X':  // DCS, OSC, APC, PM, SOS
+      // Alone, the two bytes are an Alt key (see flushed).
+      return s.size() < 3 ? nothing(0) : skipping(2, Skip::STRING);
+    case ESC: return key(1, KEY_ESC);  // Esc, then the next one on its own
+    default: break;
+  }
+  const auto second = static_cast<unsigned char>(s[1]);
+  if (second < 0x80) return alt(2, second);
+  // Alt with a character beyond ASCII: the PC has no code for it.
+  Decoded d = utf8(s.substr(1));
+  if (d.used == 0) return d;
+  return d.event.kind == KeyEvent::NONE ? nothing(1 + d.used) : bell(1 + d.used);
 }
 
 Decoded decode(std::string_view s) {
   unsigned char first = static_cast<unsigned char>(s[0]);
-  if (first == ESC) {
-    if (s.size() < 2) return nothing(0);
-    if (s[1] == '[') return csi(s);
-    if (s[1] == 'O') return ss3(s);
-    return key(1, KEY_ESC);  // Esc, then the next byte on its own
-  }
+  if (first == ESC) return escape(s);
   if (first >= 0x80) return utf8(s);
   if (first == 0) return key(1, 0x0300);  // Ctrl-@, as the PC keyboard gives it
   return key(1, first);
 }
 
+// Nothing more came after an unfinished sequence: Esc alone is the Esc
+// key, Esc and one character an Alt key; a sequence or a character cut
+// short is dropped.
+Decoded flushed(std::string_view s) {
+  if (s[0] == ESC && s.size() == 1) return key(1, KEY_ESC);
+  if (s[0] == ESC && s.size() == 2 && static_cast<unsigned char>(s[1]) < 0x80)
+    return alt(2, static_cast<unsigned char>(s[1]));
+  return nothing(s.size());
+}
+
 }  // namespace
 
+bool KeyDecoder::skipcontrol() {
+  size_t i = 0;
+  if (skip == Skip::CSI) {
+    // Parameters and intermediates up to the final byte; any other byte
+    // breaks the sequence and is decoded on its own.
+    for (; i < buffer.size(); ++i) {
+      const auto c = static_cast<unsigned char>(buffer[i]);
+      if (c >= 0x20 && c <= 0x3F) continue;
+      if (c >= 0x40 && c <= 0x7E) ++i;
+      skip = Skip::NONE;
+      break;
+    }
+  } else {
+    // A string ends with BEL or ST (ESC \); an Esc before anything else
+    // ends it too and starts a sequence of its own.
+    for (; i < buffer.size(); ++i) {
+      if (buffer[i] == BEL) {
+        ++i;
+        skip = Skip::NONE;
+        break;
+      }
+      if (buffer[i] != ESC) continue;
+      if (i + 1 == buffer.size()) break;  // wait for the byte after it
+      if (buffer[i + 1] == '\\') i += 2;
+      skip = Skip::NONE;
+      break;
+    }
+  }
+  buffer.erase(0, i);
+  return skip == Skip::NONE;
+}
+
 KeyEvent KeyDecoder::next(bool flush) {
-  while (!buffer.empty()) {
+  for (;;) {
+    if (skip != Skip::NONE && !skipcontrol()) {
+      if (!flush) return KeyEvent{};
+      // The control string's end never came; what is left of it (at most
+      // the Esc of its terminator) goes with it.
+      skip = Skip::NONE;
+      buffer.clear();
+      return KeyEvent{};
+    }
+    if (buffer.empty()) return KeyEvent{};
     Decoded d = decode(buffer);
     if (d.used == 0) {
       if (!flush) return KeyEvent{};
-      // Nothing more came: an unfinished sequence was an Esc followed by
-      // keys; an unfinished UTF-8 character is dropped.
-      d = buffer[0] == ESC ? key(1, KEY_ESC) : nothing(1);
+      d = flushed(buffer);
     }
     buffer.erase(0, d.used);
+    skip = d.then;
     if (d.event.kind != KeyEvent::NONE) return d.event;
   }
-  return KeyEvent{};
 }

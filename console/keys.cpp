@@ -1,9 +1,18 @@
 // getkey and waitkey: bytes from the key source through the decoder; a
-// mouse press and release becomes the character in the release cell.
+// mouse press and release becomes the keys of the click region there, or
+// the character in the release cell. F1 shows the help page, when there is
+// one, wherever a key is read.
 #include "console/keys.h"
 
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/help.h"
+#include "console/input.h"
 #include "console/keydecoder.h"
 #include "console/output.h"
+#include "console/overlay.h"
 #include "console/screenmodel.h"
 #include "console/terminalio.h"
 
@@ -14,36 +23,42 @@ namespace {
 // Within this time the rest of a sequence follows its Esc.
 constexpr int ESCWAITMS = 100;
 
+struct ClickRegion {
+  int16_t row;
+  int16_t first;
+  int16_t last;
+  std::string keys;
+};
+
 KeyDecoder decoder;
 bool buttondown = false;
+std::vector<ClickRegion> regions;
+std::deque<KeyCode> queued;  // keys of a clicked region not yet read
 
-// The character of the clicked cell. The cursor stays where it was: a
-// click is handled exactly as typing that character, and the field editor
-// writes a typed character at the cursor.
-KeyCode clickedchar(int row, int column) { return KeyCode(screenmodelchar(row - 1, column - 1)); }
+bool onscreen(int row, int column) {
+  return row >= 1 && row <= MODELROWS && column >= 1 && column <= MODELCOLUMNS;
+}
 
-}  // namespace
-
-KeyCode getkey() {
+// The next key or click from the terminal; nothing else is looked at.
+Input readinput() {
   if (mousestate == 0) mousestate = terminalbegin() ? 2 : 1;
   bool timedout = false;
   for (;;) {
-    KeyEvent event = decoder.next(timedout);
+    const KeyEvent event = decoder.next(timedout);
     timedout = false;
     switch (event.kind) {
-      case KeyEvent::KEY:
-        return event.code;
-      case KeyEvent::PRESS:
-        buttondown = true;
-        continue;
-      case KeyEvent::DRAG:
-        continue;
+      case KeyEvent::KEY: return Input{false, event.code, 0, 0};
+      case KeyEvent::BELL: conwrite("\a"); continue;
+      case KeyEvent::PRESS: buttondown = true; continue;
+      case KeyEvent::DRAG: continue;
       case KeyEvent::RELEASE:
+        // A release without its press (the press went to another program,
+        // or before this one started) is no click.
         if (!buttondown) continue;
         buttondown = false;
-        return clickedchar(event.row, event.column);
-      case KeyEvent::NONE:
-        break;
+        if (!onscreen(event.row, event.column)) continue;
+        return Input{true, 0, event.row, event.column};
+      case KeyEvent::NONE: break;
     }
     char bytes[256];
     size_t n = terminalread(bytes, sizeof bytes, decoder.pending() ? ESCWAITMS : -1);
@@ -54,9 +69,74 @@ KeyCode getkey() {
   }
 }
 
+// The help page over the screen; the next key or click takes it away,
+// putting back the screen from the model, and is used up.
+void showhelp() {
+  drawhelp();
+  readinput();
+  redrawscreen(0);
+}
+
+// The character of the clicked cell. The cursor stays where it was: a
+// click is handled exactly as typing that character, and the field editor
+// writes a typed character at the cursor.
+KeyCode clickedchar(const Input& click) { return KeyCode(screenmodelchar(click.row - 1, click.column - 1)); }
+
+}  // namespace
+
+Input getinput() {
+  if (!queued.empty()) {
+    const KeyCode key = queued.front();
+    queued.pop_front();
+    return Input{false, key, 0, 0};
+  }
+  for (;;) {
+    const Input input = readinput();
+    if (!input.click && input.key == KEY_F1 && helppageset()) {
+      showhelp();
+      continue;
+    }
+    return input;
+  }
+}
+
+bool clickkey(const Input& click, bool othertargets, KeyCode& key) {
+  // The latest region wins where two overlap.
+  for (auto region = regions.rbegin(); region != regions.rend(); ++region) {
+    if (region->row != click.row || click.column < region->first || click.column > region->last) continue;
+    if (region->keys.empty()) return false;
+    key = static_cast<unsigned char>(region->keys[0]);
+    for (size_t i = 1; i < region->keys.size(); ++i) queued.push_back(static_cast<unsigned char>(region->keys[i]));
+    return true;
+  }
+  if (!regions.empty() || othertargets) return false;
+  key = clickedchar(click);
+  return true;
+}
+
+void addclickregion(int16_t row, int16_t firstcolumn, int16_t lastcolumn, std::string_view keys) {
+  regions.push_back(ClickRegion{row, firstcolumn, lastcolumn, std::string(keys)});
+}
+
+void clearclickregions() {
+  regions.clear();
+  queued.clear();
+}
+
+KeyCode getkey() {
+  for (;;) {
+    const Input input = getinput();
+    if (!input.click) return input.key;
+    KeyCode key;
+    if (clickkey(input, false, key)) return key;
+  }
+}
+
+// Any click is a key here: the character in its cell.
 KeyCode waitkey() {
   conwrite("\x1b[?25l");
-  return getkey();
+  const Input input = getinput();
+  return input.click ? clickedchar(input) : input.key;
 }
 
 void pressanykey() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/codepage.h"
+#include "console/overlay.h"
 #include "console/screenmodel.h"
 
 namespace {
@@ -20,16 +21,16 @@ bool stdoutisterminal() {
   return terminal;
 }
 
-}  // namespace
+// Out to standard output and, unless it is drawn over the screen, into
+// the screen model.
+void emit(std::string_view part, bool model) {
+  std::fwrite(part.data(), 1, part.size(), stdout);
+  if (model) screenmodelfeed(part);
+}
 
 // Runs of ASCII go out as they are; only bytes 128-255 are translated, so
 // a long report costs no copy.
-void conwrite(std::string_view bytes) {
-  const bool model = screenmodelactive();
-  const auto emit = [model](std::string_view part) {
-    std::fwrite(part.data(), 1, part.size(), stdout);
-    if (model) screenmodelfeed(part);
-  };
+void translate(std::string_view bytes, bool model) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     // Eight bytes at a time while none of them has its high bit set.
@@ -42,12 +43,44 @@ void conwrite(std::string_view bytes) {
     if (i >= bytes.size()) break;
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c < 128) continue;
-    if (i > start) emit(bytes.substr(start, i - start));
-    emit(cp437utf8(c));
+    if (i > start) emit(bytes.substr(start, i - start), model);
+    emit(cp437utf8(c), model);
     start = i + 1;
   }
-  if (start < bytes.size()) emit(bytes.substr(start));
+  if (start < bytes.size()) emit(bytes.substr(start), model);
+}
+
+}  // namespace
+
+void conwrite(std::string_view bytes) {
+  translate(bytes, screenmodelactive());
   if (stdoutisterminal()) std::fflush(stdout);
+}
+
+void conwritestored(std::string_view text) {
+  const bool model = screenmodelactive();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 32 && c != 127) continue;
+    translate(text.substr(start, i - start), model);
+    emit(cp437controlglyph(c), model);  // NUL has none: it is left out
+    start = i + 1;
+  }
+  translate(text.substr(start), model);
+  if (stdoutisterminal()) std::fflush(stdout);
+}
+
+void overlaywrite(std::string_view bytes) {
+  translate(bytes, false);
+  std::fflush(stdout);
+}
+
+void redrawscreen(int rows) {
+  if (!screenmodelactive()) return;
+  const std::string paint = screenmodelpaint(rows);
+  emit(paint, false);
+  std::fflush(stdout);
 }
 
 void conprintf(const char* format, ...) {

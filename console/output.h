@@ -12,6 +12,10 @@
 #include <string_view>
 
 void conwrite(std::string_view bytes);
+// A text from the user's data: its control characters (1-31, 127) never
+// reach the terminal as they are, they show as the code page's glyphs
+// (a middle dot for 127). Everything else as conwrite.
+void conwritestored(std::string_view text);
 void conprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Flushes standard output; false when anything written so far could not be
 // put out (a full disk, a closed pipe), so that a command can say so.

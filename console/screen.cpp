@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/output.h"
+#include "console/terminalio.h"
 
 char numbertext[7] = "      ";
 
@@ -13,6 +14,7 @@ void gotoxy(int16_t column, int16_t row) { conprintf("%c[%d;%dH", 27, row, colum
 // The old console driver homed the cursor on erase-display; a terminal
 // does not, so the home sequence follows.
 void cls() {
+  screenneeded();
   normalcolor();
   conprintf("%c[2J", 27);
   conprintf("%c[H", 27);
@@ -31,6 +33,11 @@ void clearline(int16_t row) {
 void showat(int16_t row, int16_t column, std::string_view text) {
   gotoxy(column, row);
   conwrite(text);
+}
+
+void showstoredat(int16_t row, int16_t column, std::string_view text) {
+  gotoxy(column, row);
+  conwritestored(text);
 }
 
 void shownumat(int16_t row, int16_t column, int16_t value) {

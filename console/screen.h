@@ -19,6 +19,9 @@ void alertcolor();      // red on black
 void highlightcolor();  // black on yellow
 void clearline(int16_t row);
 void showat(int16_t row, int16_t column, std::string_view text);
+// showat for a text from the user's data: control characters show as the
+// code page's glyphs, never as themselves (see conwritestored).
+void showstoredat(int16_t row, int16_t column, std::string_view text);
 void shownumat(int16_t row, int16_t column, int16_t value);
 void showflagat(int16_t row, int16_t column, int16_t flag);
 void formatnumber(int16_t value);

@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int ROWS = 25;
-constexpr int COLUMNS = 80;
+constexpr int ROWS = MODELROWS;
+constexpr int COLUMNS = MODELCOLUMNS;
 
 // Held-back bytes are looked at again once this many have come in.
 constexpr std::size_t COMPACTAT = 64 * 1024;
@@ -46,12 +46,21 @@ struct VTermFree {
 
 std::unique_ptr<VTerm, VTermFree> model;
 std::string heldback;  // written but not yet given to the model
+bool cursorshown = true;
+
+int onprop(VTermProp prop, VTermValue* value, void*) {
+  if (prop == VTERM_PROP_CURSORVISIBLE) cursorshown = value->boolean != 0;
+  return 1;
+}
+
+const VTermScreenCallbacks callbacks = {nullptr, nullptr, nullptr, onprop, nullptr, nullptr, nullptr, nullptr};
 
 VTerm* modelterm() {
   if (!model) {
     model.reset(vterm_new(ROWS, COLUMNS));
     vterm_set_utf8(model.get(), 1);
     VTermScreen* screen = vterm_obtain_screen(model.get());
+    vterm_screen_set_callbacks(screen, &callbacks, nullptr);
     vterm_screen_reset(screen, 1);  // libvterm crashes on input before a reset
     // The terminal's output post-processing turns a line feed into CR LF;
     // new-line mode makes the model do the same.
@@ -205,4 +214,106 @@ int screenmodelchar(int row, int column) {
 void screenmodelreset() {
   model.reset();
   heldback.clear();
+  cursorshown = true;
+}
+
+
+namespace {
+
+// The look of a cell as one select-graphic-rendition sequence, from the
+// defaults, so that nothing of the previous cell carries over.
+struct Look {
+  VTermColor fg, bg;
+  bool bold, underline, reverse;
+};
+
+void addcolour(std::string& out, const VTermColor& colour, int base) {
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    const int index = colour.indexed.idx;
+    if (index < 8) {
+      out += ";" + std::to_string(base + index);
+    } else if (index < 16) {
+      out += ";" + std::to_string(base + 60 + index - 8);
+    } else {
+      out += ";" + std::to_string(base + 8) + ";5;" + std::to_string(index);
+    }
+  } else if (VTERM_COLOR_IS_RGB(&colour)) {
+    out += ";" + std::to_string(base + 8) + ";2;" + std::to_string(colour.rgb.red) + ";" +
+           std::to_string(colour.rgb.green) + ";" + std::to_string(colour.rgb.blue);
+  }
+}
+
+std::string sgr(const Look& look) {
+  std::string out = "\x1b[0";
+  if (look.bold) out += ";1";
+  if (look.underline) out += ";4";
+  if (look.reverse) out += ";7";
+  addcolour(out, look.fg, 30);
+  addcolour(out, look.bg, 40);
+  return out + "m";
+}
+
+void addutf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+Look celllook(const VTermScreenCell& cell) {
+  return Look{cell.fg, cell.bg, cell.attrs.bold != 0, cell.attrs.underline != 0, cell.attrs.reverse != 0};
+}
+
+Look penlook(VTermState* state) {
+  VTermValue fg, bg, bold, underline, reverse;
+  vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &fg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &bg);
+  vterm_state_get_penattr(state, VTERM_ATTR_BOLD, &bold);
+  vterm_state_get_penattr(state, VTERM_ATTR_UNDERLINE, &underline);
+  vterm_state_get_penattr(state, VTERM_ATTR_REVERSE, &reverse);
+  return Look{fg.color, bg.color, bold.boolean != 0, underline.number != 0, reverse.boolean != 0};
+}
+
+}  // namespace
+
+std::string screenmodelpaint(int rows) {
+  VTermScreen* screen = modelscreen();
+  VTermState* state = vterm_obtain_state(model.get());
+  if (rows <= 0 || rows > ROWS) rows = ROWS;
+  std::string out = "\x1b[0m\x1b[H\x1b[2J";
+  std::string last;
+  for (int row = 0; row < rows; ++row) {
+    out += "\x1b[" + std::to_string(row + 1) + ";1H";
+    for (int column = 0; column < COLUMNS; ++column) {
+      VTermScreenCell cell{};
+      vterm_screen_get_cell(screen, VTermPos{row, column}, &cell);
+      if (cell.chars[0] == 0xFFFFFFFF) continue;  // the right half of a wide character
+      std::string look = sgr(celllook(cell));
+      if (look != last) out += look;
+      last = std::move(look);
+      if (cell.chars[0] == 0) {
+        out += ' ';
+        continue;
+      }
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) addutf8(out, cell.chars[i]);
+    }
+  }
+  out += sgr(penlook(state));
+  VTermPos cursor;
+  vterm_state_get_cursorpos(state, &cursor);
+  out += "\x1b[" + std::to_string(cursor.row + 1) + ";" + std::to_string(cursor.col + 1) + "H";
+  out += cursorshown ? "\x1b[?25h" : "\x1b[?25l";
+  return out;
 }

@@ -1,11 +1,16 @@
 // The console's model of the 25 x 80 screen, fed with every byte written to
 // standard output (as UTF-8), so that a mouse click can be answered with the
-// character in a cell. Internal to the console. Feeding is cheap: the model
-// is brought up to date when a cell is read, and output that can no longer
-// show by then (a report scrolled by, a screen cleared) costs next to nothing.
+// character in a cell and the screen can be drawn again when the terminal
+// lost it. Internal to the console. Feeding is cheap: the model is brought
+// up to date when a cell is read, and output that can no longer show by
+// then (a report scrolled by, a screen cleared) costs next to nothing.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+constexpr int MODELROWS = 25;
+constexpr int MODELCOLUMNS = 80;
 
 // True while the model is kept (standard output is a terminal).
 bool screenmodelactive();
@@ -15,3 +20,7 @@ void screenmodelfeed(std::string_view utf8);
 int screenmodelchar(int row, int column);
 // Forgets everything written: a blank screen with the cursor home.
 void screenmodelreset();
+// The bytes that draw the model's first rows (at most 25) again on a
+// terminal: every cell with its colours, then the colours in force, the
+// cursor's place and whether it shows.
+std::string screenmodelpaint(int rows);

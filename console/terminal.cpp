@@ -5,12 +5,15 @@
 // SIGINT and SIGQUIT, which raw mode stops the keyboard from raising) are
 // only noted, through a pipe that wakes the key wait; the wait ends the
 // program there, outside the handler, where the hang-up hook may save.
+// SIGWINCH, SIGTSTP and SIGCONT are noted the same way: the key wait draws
+// the screen again, or gives the terminal back, stops and takes it again.
 #include "console/terminal.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,12 +22,14 @@
 
 #include "base/retry.h"
 #include "console/output.h"
+#include "console/overlay.h"
 #include "console/terminalio.h"
 
 namespace {
 
-// Mouse reporting off (SGR form, drag, press and release), cursor visible.
-constexpr char RESETSEQUENCE[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h";
+// Colours reset, mouse reporting off (SGR form, drag, press and release),
+// cursor visible: the shell gets its terminal back as it was.
+constexpr char RESETSEQUENCE[] = "\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h";
 constexpr char MOUSEON[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 
 int keyfd = -1;
@@ -33,12 +38,16 @@ bool begun = false;
 bool outputwasterminal = false;
 termios savedmode;
 volatile sig_atomic_t rawmode = 0;  // savedmode must be put back
-volatile sig_atomic_t notedsignal = 0;
+volatile sig_atomic_t notedsignal = 0;  // SIGHUP, SIGTERM, SIGINT, SIGQUIT
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t stoprequested = 0;
+volatile sig_atomic_t continued = 0;
 int wakepipe[2] = {-1, -1};
 HangupHook hanguphook = nullptr;
 
 const int fatalsignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 const int endsignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
+const int screensignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
 void writeall(int fd, const char* bytes, size_t length) {
   while (length > 0) {
@@ -49,13 +58,13 @@ void writeall(int fd, const char* bytes, size_t length) {
   }
 }
 
-// Async-signal-safe. With writing false nothing goes to the terminal (it
-// has hung up); only its mode is put back.
-void restoremode(bool writing) {
+// Async-signal-safe. With waiting false the mode is put back at once, not
+// after the output drained (a terminal that hung up may never take it).
+void restoremode(bool waiting) {
   if (!rawmode) return;
   rawmode = 0;
-  if (writing) writeall(ttyfd, RESETSEQUENCE, sizeof RESETSEQUENCE - 1);
-  tcsetattr(ttyfd, writing ? TCSADRAIN : TCSANOW, &savedmode);
+  writeall(ttyfd, RESETSEQUENCE, sizeof RESETSEQUENCE - 1);
+  tcsetattr(ttyfd, waiting ? TCSADRAIN : TCSANOW, &savedmode);
 }
 
 void onfatalsignal(int sig) {
@@ -65,13 +74,26 @@ void onfatalsignal(int sig) {
   raise(sig);  // the default action, reset by SA_RESETHAND
 }
 
-void onendsignal(int sig) {
-  int saved = errno;
-  if (!notedsignal) notedsignal = sig;
+void wake() {
   if (wakepipe[1] >= 0) {
     char byte = 1;
     [[maybe_unused]] ssize_t n = ::write(wakepipe[1], &byte, 1);
   }
+}
+
+void onendsignal(int sig) {
+  int saved = errno;
+  if (!notedsignal) notedsignal = sig;
+  wake();
+  errno = saved;
+}
+
+void onscreensignal(int sig) {
+  int saved = errno;
+  if (sig == SIGWINCH) resized = 1;
+  if (sig == SIGTSTP) stoprequested = 1;
+  if (sig == SIGCONT) continued = 1;
+  wake();
   errno = saved;
 }
 
@@ -86,7 +108,31 @@ void installhandlers() {
   action.sa_handler = onendsignal;
   action.sa_flags = 0;
   for (int sig : endsignals) sigaction(sig, &action, nullptr);
+  action.sa_handler = onscreensignal;
+  for (int sig : screensignals) sigaction(sig, &action, nullptr);
   std::atexit(terminalrestore);
+}
+
+// The rows of the terminal at fd, 0 when it does not say.
+winsize terminalsize(int fd) {
+  winsize size{};
+  if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0) return winsize{};
+  return size;
+}
+
+// The screens need 80 x 24; a terminal that reports less ends the program
+// before anything is read or written. A size of 0 is not reported.
+void checksize(int fd) {
+  static bool checked = false;
+  if (checked || fd < 0) return;
+  checked = true;
+  const winsize size = terminalsize(fd);
+  if (size.ws_col == 0 || size.ws_row == 0) return;
+  if (size.ws_col >= 80 && size.ws_row >= 24) return;
+  std::fprintf(stderr,
+               "%s needs a terminal of at least 80 columns and 24 rows; this one has %d columns and %d rows.\n",
+               program_invocation_short_name, int(size.ws_col), int(size.ws_row));
+  std::exit(1);
 }
 
 [[noreturn]] void nokeys() {
@@ -107,6 +153,9 @@ void makeraw() {
 // The way out after a hang-up, a termination signal, or input that ended.
 [[noreturn]] void endprogram(bool terminalgone) {
   if (!terminalgone) conflush();
+  // A terminal that hung up may still take the reset: try it, without
+  // waiting on a terminal that takes nothing.
+  if (terminalgone && ttyfd >= 0) fcntl(ttyfd, F_SETFL, fcntl(ttyfd, F_GETFL) | O_NONBLOCK);
   restoremode(!terminalgone);
   if (outputwasterminal) {
     // Output to a terminal that went away or that we leave is cut off, so
@@ -126,7 +175,66 @@ void makeraw() {
   std::exit(1);
 }
 
+void taketerminal() {
+  if (ttyfd < 0) return;
+  makeraw();
+  writeall(ttyfd, MOUSEON, sizeof MOUSEON - 1);
+}
+
+// SIGTSTP from outside: the terminal goes back to the shell as it was
+// (cooked, mouse off, colours reset) before the program stops; once it is
+// continued the program takes it again and draws its screen.
+void stopnow() {
+  conflush();
+  restoremode(true);
+  struct sigaction standard {}, ours {};
+  sigemptyset(&standard.sa_mask);
+  standard.sa_handler = SIG_DFL;
+  sigaction(SIGTSTP, &standard, &ours);
+  raise(SIGTSTP);  // stops here until SIGCONT
+  sigaction(SIGTSTP, &ours, nullptr);
+  continued = 1;
+}
+
+int screenrows() { return terminalsize(ttyfd >= 0 ? ttyfd : STDOUT_FILENO).ws_row; }
+
+// What the signal handlers noted, done outside them.
+void handlenoted() {
+  char bytes[64];
+  while (wakepipe[0] >= 0 && ::read(wakepipe[0], bytes, sizeof bytes) > 0) {
+  }
+  if (notedsignal) endprogram(notedsignal == SIGHUP);
+  if (stoprequested) {
+    stoprequested = 0;
+    stopnow();
+  }
+  if (continued) {
+    continued = 0;
+    resized = 0;
+    taketerminal();
+    redrawscreen(screenrows());
+  }
+  if (resized) {
+    resized = 0;
+    redrawscreen(screenrows());
+  }
+}
+
 }  // namespace
+
+void needterminal() {
+  if (isatty(STDOUT_FILENO) == 1) {
+    checksize(STDOUT_FILENO);
+    return;
+  }
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  checksize(fd);
+  if (fd >= 0) close(fd);
+}
+
+void screenneeded() {
+  if (isatty(STDOUT_FILENO) == 1) checksize(STDOUT_FILENO);
+}
 
 void terminalrestore() {
   if (rawmode) {
@@ -147,17 +255,17 @@ bool terminalbegin() {
   if (keyfd >= 0) return false;
   ttyfd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (ttyfd < 0 || tcgetattr(ttyfd, &savedmode) != 0) nokeys();
+  checksize(ttyfd);
   keyfd = ttyfd;
-  makeraw();
   conflush();  // the screen first, then the mode switch
-  writeall(ttyfd, MOUSEON, sizeof MOUSEON - 1);
+  taketerminal();
   return true;
 }
 
 size_t terminalread(char* buffer, size_t size, int timeoutms) {
   terminalbegin();
   for (;;) {
-    if (notedsignal) endprogram(notedsignal == SIGHUP);
+    handlenoted();
     pollfd waits[2] = {{keyfd, POLLIN, 0}, {wakepipe[0], POLLIN, 0}};
     int ready = poll(waits, wakepipe[0] >= 0 ? 2 : 1, timeoutms);
     // A signal cuts the wait short (EINTR): round the loop, not retryeintr,

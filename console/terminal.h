@@ -3,10 +3,22 @@
 // The first key wait opens /dev/tty, puts it in raw mode (no echo, no line
 // editing, no signal keys, no flow control, Enter gives 13; output
 // post-processing stays on) and switches on mouse reporting. The terminal
-// is restored on every way out: normal end, any exit code, a fatal signal,
-// hang-up and termination. Without a terminal a key wait says so on
-// standard error and ends the program with exit code 1.
+// is restored on every way out (colours reset, mouse off, cursor shown,
+// the mode as it was): normal end, any exit code, a fatal signal, hang-up
+// and termination. Without a terminal a key wait says so on standard error
+// and ends the program with exit code 1.
+//
+// The screens need at least 80 columns and 24 rows: the first key wait or
+// screen on a terminal that reports less says so on standard error and
+// ends the program with exit code 1. While keys are awaited, a resize
+// draws the screen again from the screen model; SIGTSTP gives the terminal
+// back before the program stops, and SIGCONT takes it again and draws the
+// screen.
 #pragma once
+
+// For a program that will work with screens and keys from its start: the
+// size check now, before it reads or writes anything.
+void needterminal();
 
 // Restores the terminal now (idempotent). Called at exit by itself.
 void terminalrestore();

@@ -14,3 +14,6 @@ bool terminalbegin();
 // terminal has gone away, the input has ended, or SIGHUP or SIGTERM came:
 // it restores the terminal, runs the hang-up hook and ends with exit code 1.
 size_t terminalread(char* buffer, size_t size, int timeoutms);
+
+// The size check of a screen: called before the first screen is drawn.
+void screenneeded();

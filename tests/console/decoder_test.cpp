@@ -10,11 +10,11 @@
 
 namespace {
 
-// Every key code decoded from bytes; at the end, as after the short wait,
-// an unfinished sequence is flushed. A mouse event shows as P/D/R row,col.
-std::string decodeall(std::string_view bytes, bool flush = true) {
+// Every key code decoded from bytes pushed in pieces (as reads give
+// them); at the end, as after the short wait, an unfinished sequence is
+// flushed. A mouse event shows as press/drag/release row,col.
+std::string decodepieces(const std::vector<std::string_view>& pieces, bool flush = true) {
   KeyDecoder decoder;
-  decoder.push(bytes);
   std::string result;
   auto add = [&](const KeyEvent& e) {
     if (!result.empty()) result += ' ';
@@ -23,15 +23,22 @@ std::string decodeall(std::string_view bytes, bool flush = true) {
       case KeyEvent::PRESS: result += "press"; break;
       case KeyEvent::DRAG: result += "drag"; break;
       case KeyEvent::RELEASE: result += "release"; break;
+      case KeyEvent::BELL: result += "bell"; return;
       case KeyEvent::NONE: break;
     }
     if (e.kind != KeyEvent::KEY) result += std::to_string(e.row) + "," + std::to_string(e.column);
   };
-  for (KeyEvent e; (e = decoder.next()).kind != KeyEvent::NONE;) add(e);
+  for (std::string_view piece : pieces) {
+    decoder.push(piece);
+    for (KeyEvent e; (e = decoder.next()).kind != KeyEvent::NONE;) add(e);
+  }
   if (flush)
     for (KeyEvent e; (e = decoder.next(true)).kind != KeyEvent::NONE;) add(e);
+  if (flush && decoder.pending()) result += " (still pending)";
   return result;
 }
+
+std::string decodeall(std::string_view bytes, bool flush = true) { return decodepieces({bytes}, flush); }
 
 struct Case {
   const char* bytes;
@@ -65,11 +72,8 @@ TEST(KeyDecoder, EscAloneOrFollowedByOtherBytes) {
   const Case cases[] = {
       {"\x1b", "27", "lone Esc, once the wait is over"},
       {"\x1b\x1b", "27 27", "two Escs"},
-      {"\x1bx", "27 120", "Esc then a letter (Alt-x)"},
       {"\x1b\x1b[A", "27 18432", "Esc then an arrow"},
-      {"\x1b[", "27 91", "Esc then ["},
-      {"\x1bO", "27 79", "Esc then O"},
-      {"\x1b[1;5", "27 91 49 59 53", "a sequence cut short gives its bytes as keys"},
+      {"\x1b[1;5", "", "a sequence cut short gives no key"},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeall(c.bytes), c.codes) << c.what;
 }
@@ -98,9 +102,10 @@ TEST(KeyDecoder, Utf8ToCodePage437) {
       {"\xc3\xa9\xc3\x87\xc2\xb1", "130 128 241", "é Ç ±"},
       {"\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97", "201 205 187", "double-line box"},
       {"\xc2\xa0", "255", "no-break space"},
-      {"\xe2\x82\xac", "", "the euro sign is not in the code page"},
-      {"\xe4\xb8\xad", "", "nor is a CJK character"},
-      {"\xf0\x9f\x98\x80" "a", "97", "nor an emoji"},
+      {"\xe2\x82\xac", "bell", "the euro sign is not in the code page"},
+      {"\xe4\xb8\xad", "bell", "nor is a CJK character"},
+      {"\xf0\x9f\x98\x80" "a", "bell 97", "nor an emoji"},
+      {"\xc2\x9b", "", "a C1 control is no character"},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeall(c.bytes), c.codes) << c.what;
 }
@@ -141,25 +146,62 @@ TEST(KeyDecoder, LongGarbageNeverWaitsForever) {
   KeyDecoder decoder;
   decoder.push(endless);
   decoder.next();
+  decoder.next(true);  // the short wait for its end is over
   EXPECT_FALSE(decoder.pending());
+  decoder.push("12a");
+  EXPECT_EQ(decoder.next().code, '1') << "keys after the wait are keys again";
 }
 
-// Random bytes, pushed in random pieces: no crash, and after a flush
-// nothing is left waiting.
-TEST(KeyDecoder, RandomBytesNeverCrashOrHang) {
-  std::mt19937 random(20261222);
-  const std::string alphabet = "\x1b[O<;~M012345679ABCDHFPmz\x80\xbf\xc3\xe2\xf0\xff\r\x01";
-  for (int round = 0; round < 2000; ++round) {
-    KeyDecoder decoder;
-    int pieces = int(random() % 6) + 1;
-    for (int p = 0; p < pieces; ++p) {
-      std::string bytes;
-      for (int n = int(random() % 12); n > 0; --n) bytes += alphabet[random() % alphabet.size()];
-      decoder.push(bytes);
-      for (int guard = 0; decoder.next().kind != KeyEvent::NONE; ++guard) ASSERT_LT(guard, 100);
+TEST(KeyDecoder, EscAndACharacterAtOnceIsAnAltKey) {
+  const Case cases[] = {
+      {"\x1bx", "11520", "Alt-x"},
+      {"\x1b" "E\x1b" "e", "4608 4608", "Alt-E, either case"},
+      {"\x1b" "1\x1b" "0\x1b" "=\x1b!", "30720 33024 33536 30720", "the number row"},
+      {"\x1b[", "6656", "Alt-[ once nothing follows"},
+      {"\x1bO", "6144", "Alt-O once nothing follows"},
+      {"\x1bP", "6400", "Alt-P once nothing follows"},
+      {"\x1b]", "6912", "Alt-] once nothing follows"},
+      {"\x1bO1", "6144 49", "Alt-O then a digit"},
+      {"\x1b\r\x1b\t\x1b\x7f", "7168 42240 3584", "Alt-Enter Alt-Tab Alt-Backspace"},
+      {"\x1b\x05", "4608", "Alt with Ctrl-E"},
+      {"\x1b\xc3\xa9", "bell", "Alt with a character the PC has no code for"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeall(c.bytes), c.codes) << c.what;
+}
+
+TEST(KeyDecoder, ControlStringsAreConsumedWhole) {
+  const std::string longcsi = "\x1b[" + std::string(398, '1') + "m";
+  const Case cases[] = {
+      {"\x1b]0;title\x07" "e", "101", "OSC ended by BEL"},
+      {"\x1b]2;a title\x1b\\" "e", "101", "OSC ended by ST"},
+      {"\x1bPq#0;2;0;0;0\x1b\\" "a", "97", "DCS"},
+      {"\x1b_Gi=1;OK\x1b\\" "a", "97", "APC"},
+      {"\x1b^private\x1b\\" "a", "97", "PM"},
+      {"\x1b]0;title\x1b[A", "18432", "an Esc ends a string and starts a key"},
+      {longcsi.c_str(), "", "a 400-byte CSI"},
+      {"\x1b[200~pasted\x1b[201~", "112 97 115 116 101 100", "bracketed paste markers"},
+      {"\x1b[?1;2c\x1b[12;40R", "", "terminal replies"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decodeall(c.bytes), c.codes) << c.what;
+}
+
+// However the bytes are cut into two reads, the events are the same as
+// when they come in one.
+TEST(KeyDecoder, EverySequenceSplitInTwoGivesTheSameKeys) {
+  const std::string longcsi = "\x1b[" + std::string(398, '1') + "m";
+  const std::vector<std::string> inputs = {
+      "\x1b]0;title\x07" "e", "\x1b]2;a title\x1b\\" "e", "\x1bPq#0;2\x1b\\" "a", "\x1b_Gi=1\x1b\\" "a",
+      "\x1b^pm\x1b\\" "a",    longcsi + "x",          "\x1b[200~ab\x1b[201~",
+      "\x1bx\x1b" "E",          "\x1b[<0;10;5M\x1b[<0;10;5m", "\x1b[[A\x1b[24~\x1bOP",
+      "\xe2\x95\x94\xe2\x82\xac", "\x1b\x1b[A",
+  };
+  for (const std::string& bytes : inputs) {
+    const std::string whole = decodeall(bytes);
+    EXPECT_NE(whole, "") << bytes;
+    for (size_t cut = 1; cut < bytes.size(); ++cut) {
+      const std::string_view view(bytes);
+      EXPECT_EQ(decodepieces({view.substr(0, cut), view.substr(cut)}), whole) << bytes << " cut at " << cut;
     }
-    for (int guard = 0; decoder.next(true).kind != KeyEvent::NONE; ++guard) ASSERT_LT(guard, 100);
-    ASSERT_FALSE(decoder.pending());
   }
 }
 

@@ -9,6 +9,7 @@
 //   formdemo fifty        51 distinct number fields on one screen
 //   formdemo choice       a menu prompt that accepts 1-7 and Esc
 //   formdemo choicenoesc  a menu prompt that accepts 1-4 only
+//   formdemo regions      the menu prompt with a click region on each item
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -123,12 +124,17 @@ int fiftymode() {
   return 0;
 }
 
-int choicemode(std::string_view allowed) {
+int choicemode(std::string_view allowed, bool regions = false) {
   newscreen();
   showat(6, 26, "DUEBOOK PROGRAM");
   showat(8, 21, "1. First");
   showat(10, 21, "2. Second");
   showat(12, 21, "3. Third");
+  if (regions) {
+    addclickregion(8, 21, 28, "1");
+    addclickregion(10, 21, 29, "2");
+    addclickregion(12, 21, 28, "3");
+  }
   showat(20, 21, "Enter the number of your choice :");
   char choice = 0;
   getchoice(20, 58, &choice, allowed);
@@ -148,6 +154,7 @@ int main(int argc, char** argv) {
   if (mode == "fifty") return fiftymode();
   if (mode == "choice") return choicemode("1234567\x1b");
   if (mode == "choicenoesc") return choicemode("1234");
+  if (mode == "regions") return choicemode("1234567\x1b", true);
   std::fprintf(stderr, "formdemo: unknown mode %s\n", argv[1]);
   return 2;
 }

@@ -337,4 +337,97 @@ TEST(MenuChoice, ClickOnADigitChoosesIt) {
   EXPECT_EQ(demo.row(22), "choice=50");
 }
 
+// Clicks in a form: a field becomes current at the clicked cell, and the
+// keys typed next go there; a label takes no key.
+TEST(FieldEditor, ClickOnAFieldEditsItThereAndElsewhereNothing) {
+  const struct {
+    const char* name;
+    Cell click;
+    std::optional<Cell> cursor;  // after the click
+    std::string keys;            // typed after it, then Ctrl-W ends the form
+    std::string result;
+    std::string text = T1;
+  } cases[] = {
+      {"the text field at its sixth cell", {4, 35}, Cell{4, 35}, "Z", formresult(1, 42, 0), text1("abc  Z")},
+      {"the text field's first cell", {4, 30}, Cell{4, 30}, "x", formresult(1, 42, 0), text1("xbc")},
+      {"the short text field", {6, 32}, Cell{6, 32}, "Q", formresult(1, 42, 0, "xyQ  ")},
+      {"the number field's last cell", {3, 35}, Cell{3, 35}, "7", formresult(1, 47, 0)},
+      {"the flag field", {5, 30}, Cell{5, 30}, "y", formresult(1, 42, 1)},
+      {"a label", {4, 12}, Cell{3, 30}, "", formresult(1, 42, 0)},
+      {"a blank cell", {15, 60}, Cell{3, 30}, "", formresult(1, 42, 0)},
+      {"the title", {1, 3}, Cell{3, 30}, "", formresult(1, 42, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Demo demo("form");
+    ASSERT_TRUE(demo.ready);
+    ASSERT_TRUE(demo.term.waitcursor(3, 30));
+    demo.term.click(c.click.row, c.click.column);
+    demo.term.waitquiet(100);
+    if (c.cursor) {
+      EXPECT_EQ(demo.term.cursor(), std::make_pair(c.cursor->row, c.cursor->column));
+    }
+    demo.term.type(c.keys);
+    demo.term.waitquiet(100);
+    demo.term.type(CTRLW);
+    ASSERT_TRUE(demo.term.waitrow(21, "t1=")) << demo.term.screen();
+    EXPECT_EQ(demo.row(20), c.result);
+    EXPECT_EQ(demo.row(21), c.text);
+    EXPECT_EQ(demo.bells(), 0);
+  }
+}
+
+// A click on a number field stores what was typed in the field it leaves.
+TEST(FieldEditor, ClickLeavingANumberFieldStoresIt) {
+  Demo demo("form");
+  ASSERT_TRUE(demo.ready);
+  ASSERT_TRUE(demo.term.waitcursor(3, 30));
+  demo.term.type("9");
+  demo.term.waitquiet(100);
+  demo.term.click(4, 31);
+  ASSERT_TRUE(demo.term.waitcursor(4, 31));
+  EXPECT_EQ(demo.row(3).substr(29, 6), "     9");
+  demo.term.type(ESC);
+  ASSERT_TRUE(demo.term.waitrow(20, "r="));
+  EXPECT_EQ(demo.row(20), formresult(0, 9, 0));
+}
+
+// A menu whose items are click regions: a click anywhere on an item's line
+// chooses it; elsewhere a click gives nothing, whatever character is there.
+TEST(MenuChoice, ClickOnAnItemRegionChoosesItElsewhereNothing) {
+  const struct {
+    const char* name;
+    std::vector<Cell> clicks;
+    int choice;  // -1: nothing chosen by the clicks; 3 is typed then
+  } cases[] = {
+      {"the digit", {{10, 21}}, '2'},
+      {"a letter of the words", {{10, 25}}, '2'},
+      {"the last letter", {{12, 28}}, '3'},
+      {"the title", {{6, 30}}, -1},
+      {"the prompt's text", {{20, 25}}, -1},
+      {"a blank cell", {{15, 40}}, -1},
+      {"just past an item", {{8, 29}}, -1},
+      {"the prompt's field", {{20, 58}}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Demo demo("regions");
+    ASSERT_TRUE(demo.ready);
+    ASSERT_TRUE(demo.term.waitcursor(20, 58));
+    for (Cell cell : c.clicks) demo.term.click(cell.row, cell.column);
+    demo.term.waitquiet(150);
+    if (c.choice < 0) {
+      EXPECT_EQ(demo.row(22), "");
+      EXPECT_EQ(demo.term.cell(20, 58), U'?');
+      demo.term.type("3");
+      ASSERT_TRUE(demo.term.waitrow(22, "choice="));
+      EXPECT_EQ(demo.row(22), "choice=51");
+    } else {
+      ASSERT_TRUE(demo.term.waitrow(22, "choice="));
+      EXPECT_EQ(demo.row(22), "choice=" + std::to_string(c.choice));
+    }
+    EXPECT_EQ(demo.bells(), 0);
+  }
+}
+
 }  // namespace

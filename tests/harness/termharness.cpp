@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -20,9 +21,6 @@
 #include "tests/support/testfiles.h"
 
 namespace {
-
-constexpr int ROWS = 25;
-constexpr int COLUMNS = 80;
 
 using Clock = std::chrono::steady_clock;
 
@@ -71,8 +69,8 @@ int colourof(const VTermColor& colour) {
 
 }  // namespace
 
-TermHarness::TermHarness() {
-  vt = vterm_new(ROWS, COLUMNS);
+TermHarness::TermHarness(int rows, int columns) : rows(rows), columns(columns) {
+  vt = vterm_new(rows, columns);
   vterm_set_utf8(vt, 1);
   vscreen = vterm_obtain_screen(vt);
   // libvterm crashes on input fed before a reset.
@@ -81,6 +79,7 @@ TermHarness::TermHarness() {
 
 TermHarness::~TermHarness() {
   if (child > 0 && status < 0) {
+    if (program != child) ::kill(program, SIGKILL);
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
   }
@@ -90,23 +89,92 @@ TermHarness::~TermHarness() {
 
 bool TermHarness::start(const std::vector<std::string>& argv,
                         const std::vector<std::string>& env, const std::string& cwd) {
+  return launch(argv, env, cwd, false);
+}
+
+bool TermHarness::startjob(const std::vector<std::string>& argv,
+                           const std::vector<std::string>& env, const std::string& cwd) {
+  return launch(argv, env, cwd, true);
+}
+
+namespace {
+
+[[noreturn]] void runprogram(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& env, const std::string& cwd) {
+  setenv("TERM", "xterm-256color", 1);
+  for (const std::string& entry : env) putenv(strdup(entry.c_str()));
+  if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+// What a job-control shell does for a foreground job: the program in a
+// process group of its own, which the terminal serves, and a parent in
+// the session that waits for it and ends as it ended. The job's process id
+// goes to report.
+[[noreturn]] void runjob(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         const std::string& cwd, int report) {
+  int go[2];
+  if (pipe(go) != 0) _exit(126);
+  pid_t job = fork();
+  if (job < 0) _exit(126);
+  if (job == 0) {
+    close(go[1]);
+    char byte;
+    // Until the terminal is the job's: a background job that set its
+    // terminal's mode would be stopped.
+    while (read(go[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(go[0]);
+    close(report);
+    runprogram(argv, env, cwd);
+  }
+  close(go[0]);
+  setpgid(job, job);
+  tcsetpgrp(STDIN_FILENO, job);
+  [[maybe_unused]] ssize_t n = write(report, &job, sizeof job);
+  close(report);
+  close(go[1]);
+  int raw;
+  while (waitpid(job, &raw, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFSIGNALED(raw)) {
+    ::signal(WTERMSIG(raw), SIG_DFL);
+    ::kill(getpid(), WTERMSIG(raw));
+  }
+  _exit(WIFEXITED(raw) ? WEXITSTATUS(raw) : 1);
+}
+
+}  // namespace
+
+bool TermHarness::launch(const std::vector<std::string>& argv,
+                         const std::vector<std::string>& env, const std::string& cwd, bool asjob) {
   if (argv.empty() || child > 0) return false;
+  int report[2] = {-1, -1};
+  if (asjob && pipe(report) != 0) return false;
   winsize size{};
-  size.ws_row = ROWS;
-  size.ws_col = COLUMNS;
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) return false;
   if (pid == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    for (const std::string& entry : env) putenv(strdup(entry.c_str()));
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+    if (asjob) {
+      close(report[0]);
+      runjob(argv, env, cwd, report[1]);
+    }
+    runprogram(argv, env, cwd);
   }
   child = pid;
+  program = pid;
+  if (asjob) {
+    close(report[1]);
+    pid_t job = -1;
+    if (read(report[0], &job, sizeof job) == sizeof job) program = job;
+    close(report[0]);
+  }
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
   return true;
 }
@@ -198,17 +266,40 @@ bool TermHarness::waitquiet(int ms) {
   }
 }
 
+bool TermHarness::waitoutput(std::string_view bytes, size_t from, int ms) {
+  return waituntil(ms, [&] { return written.find(bytes, from) != std::string::npos; });
+}
+
+void TermHarness::resize(int newrows, int newcolumns) {
+  while (pump(0)) {
+  }
+  rows = newrows;
+  columns = newcolumns;
+  vterm_set_size(vt, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (master >= 0) ioctl(master, TIOCSWINSZ, &size);
+}
+
+void TermHarness::forget() {
+  while (pump(0)) {
+  }
+  const char wipe[] = "\x1b[2J\x1b[H";
+  vterm_input_write(vt, wipe, sizeof wipe - 1);
+}
+
 char32_t TermHarness::cell(int r, int column) {
   VTermScreenCell c{};
   VTermPos pos{r - 1, column - 1};
-  if (r < 1 || r > ROWS || column < 1 || column > COLUMNS) return U' ';
+  if (r < 1 || r > rows || column < 1 || column > columns) return U' ';
   vterm_screen_get_cell(vscreen, pos, &c);
   return c.chars[0] == 0 ? U' ' : char32_t(c.chars[0]);
 }
 
 std::string TermHarness::row(int r) {
   std::string text;
-  for (int column = 1; column <= COLUMNS; ++column) {
+  for (int column = 1; column <= columns; ++column) {
     char32_t c = cell(r, column);
     if (c == 0xFFFFFFFF) continue;  // the right half of a wide character
     appendutf8(text, c);
@@ -218,7 +309,7 @@ std::string TermHarness::row(int r) {
 
 std::string TermHarness::screen() {
   std::string text;
-  for (int r = 1; r <= ROWS; ++r) text += row(r) + "\n";
+  for (int r = 1; r <= rows; ++r) text += row(r) + "\n";
   return text;
 }
 
@@ -282,13 +373,13 @@ void TermHarness::hangup() {
 }
 
 void TermHarness::signal(int sig) {
-  if (child > 0 && status < 0) ::kill(child, sig);
+  if (child > 0 && status < 0) ::kill(program, sig);
 }
 
-pid_t TermHarness::pid() const { return child; }
+pid_t TermHarness::pid() const { return program; }
 
 long TermHarness::cputicks() const {
-  const std::string stat = testfiles::readfile("/proc/" + std::to_string(child) + "/stat");
+  const std::string stat = testfiles::readfile("/proc/" + std::to_string(program) + "/stat");
   // The command name in parentheses may hold blanks: count fields after it.
   std::istringstream fields(stat.substr(stat.rfind(')') + 2));
   std::string field;

@@ -1,5 +1,6 @@
-// A program under a pseudo-terminal of 25 rows and 80 columns, with a
-// terminal emulator that keeps the screen as a user would see it.
+// A program under a pseudo-terminal of 25 rows and 80 columns (or another
+// size), with a terminal emulator that keeps the screen as a user would see
+// it.
 //
 // start runs the program; type sends bytes as keys; click and drag send
 // SGR mouse reports; row, cell, fg, bg and cursor read the emulated screen;
@@ -20,7 +21,8 @@ struct VTermScreen;
 
 class TermHarness {
  public:
-  TermHarness();
+  TermHarness() : TermHarness(25, 80) {}
+  TermHarness(int rows, int columns);
   ~TermHarness();
   TermHarness(const TermHarness&) = delete;
   TermHarness& operator=(const TermHarness&) = delete;
@@ -30,6 +32,12 @@ class TermHarness {
   // xterm-256color unless env sets it. An empty cwd keeps the directory.
   bool start(const std::vector<std::string>& argv,
              const std::vector<std::string>& env = {}, const std::string& cwd = "");
+  // start as a shell with job control starts a foreground job: in a process
+  // group of its own under a parent that waits for it, so that SIGTSTP
+  // stops it (the kernel ignores it in a group without such a parent).
+  // signal and pid then mean the job, the exit code is the job's.
+  bool startjob(const std::vector<std::string>& argv,
+                const std::vector<std::string>& env = {}, const std::string& cwd = "");
 
   // Waits (up to two seconds) until the program has its terminal in raw
   // mode, so that no byte is echoed or edited by the line discipline.
@@ -46,6 +54,15 @@ class TermHarness {
   // True once the program has written nothing for ms milliseconds
   // (false if it keeps writing for ten seconds).
   bool waitquiet(int ms = 200);
+  // Until the program's output holds bytes at or after offset from.
+  bool waitoutput(std::string_view bytes, size_t from = 0, int ms = 5000);
+
+  // The terminal takes a new size: the program gets SIGWINCH; the
+  // emulator's screen keeps what fits.
+  void resize(int rows, int columns);
+  // The emulator forgets what its screen showed (erased, cursor home), as a
+  // terminal that lost it; only the program can draw it again.
+  void forget();
 
   std::string row(int row);  // 80 cells as UTF-8, erased = blank
   std::string screen();      // the 25 rows, each ended by "\n"
@@ -68,6 +85,8 @@ class TermHarness {
   bool ttymode(struct termios& mode);
 
  private:
+  bool launch(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+              const std::string& cwd, bool asjob);
   bool pump(int ms);  // reads output for at most ms; true if any arrived
   void feed(const char* bytes, size_t length);
   bool reap(int options);
@@ -76,9 +95,12 @@ class TermHarness {
 
   int master = -1;
   pid_t child = -1;
+  pid_t program = -1;  // child, or the job under it
   int status = -1;  // the decoded exit code once reaped
   bool ended = false;  // the master gave end of file
   std::string written;
   VTerm* vt = nullptr;
   VTermScreen* vscreen = nullptr;
+  int rows;
+  int columns;
 };

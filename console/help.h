@@ -1,0 +1,17 @@
+// The help page. Once a program has set one, F1 wherever a key is read
+// draws it over the screen; the next key or click puts the screen back
+// exactly as it was and does nothing else. Without a page F1 is a key like
+// any other.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+// The page's lines, from row 1 (at most 24 are shown); the caller's texts
+// must live as long as the page is set.
+void sethelppage(std::span<const std::string_view> lines);
+
+// For the key reader: whether a page is set, and drawing it over the
+// screen (not into the screen model, which keeps what it covers).
+bool helppageset();
+void drawhelp();

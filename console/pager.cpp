@@ -1,0 +1,63 @@
+// The "-- more --" pause of long output.
+#include "console/pager.h"
+
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "console/keys.h"
+#include "console/output.h"
+
+namespace {
+
+// A screenful: 24 rows, the last one for the pause.
+constexpr int PAGELINES = 23;
+
+}  // namespace
+
+Pager::Pager(int shown) : lines(shown), paging(isatty(STDOUT_FILENO) == 1) {}
+
+void Pager::pause() {
+  conwrite("-- more --");
+  const KeyCode key = waitkey();
+  conwrite("\r\x1b[K");
+  lines = 0;
+  if (key == KEY_ESC) paging = false;
+}
+
+void Pager::put(std::string_view text, bool stored) {
+  while (!text.empty()) {
+    if (paging && lines >= PAGELINES) pause();
+    const size_t end = text.find('\n');
+    const std::string_view line = end == std::string_view::npos ? text : text.substr(0, end + 1);
+    if (stored)
+      conwritestored(line);
+    else
+      conwrite(line);
+    if (end == std::string_view::npos) return;
+    ++lines;
+    text.remove_prefix(end + 1);
+  }
+}
+
+void Pager::write(std::string_view text) { put(text, false); }
+
+void Pager::writestored(std::string_view text) { put(text, true); }
+
+void Pager::printf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (length > 0) {
+    std::string text(size_t(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    text.resize(size_t(length));
+    put(text, false);
+  }
+  va_end(again);
+}
