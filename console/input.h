@@ -2,7 +2,7 @@
 // editor). Internal to the console.
 #pragma once
 
-#include "console/keys.h"
+#include "console/keycodes.h"
 
 struct Input {
   bool click = false;
