@@ -13,6 +13,7 @@
 #include "console/output.h"
 #include "planner/version.h"
 #include "store/records.h"
+#include "store/taskdates.h"
 
 namespace {
 
@@ -25,21 +26,18 @@ struct CalendarDate {
   auto operator<=>(const CalendarDate&) const = default;
 };
 
-bool isdigitat(const char* text, int i) { return text[i] >= '0' && text[i] <= '9'; }
-int twodigits(const char* text, int i) { return (text[i] - '0') * 10 + (text[i + 1] - '0'); }
-
-// A stored date, "yy/mm/dd" in digits, that names a day of the calendar.
-// Anything else (unset, or a hand-edited text) is no date for a calendar.
+// A date as the planner counts days to it (textdaynumber: the century
+// window, a day past the end of its month running on into the next), so
+// that a calendar shows the day the due-date report counts to. False for
+// an unset date, a text that does not read as a date, or a year a calendar
+// cannot write.
 bool calendardate(const char* text, CalendarDate& date) {
-  for (int i : {0, 1, 3, 4, 6, 7})
-    if (!isdigitat(text, i)) return false;
-  if (text[2] != '/' || text[5] != '/') return false;
-  date = {fullyear(twodigits(text, 0)), twodigits(text, 3), twodigits(text, 6)};
-  if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return false;
-  // A day past the end of its month comes back as a day of the next one.
+  DayNumber n;
+  if (text == nullptr || !dateisset(text) || !textdaynumber(text, n)) return false;
   int16_t day, month, year;
-  fromdaynumber(daynumber(int16_t(date.day), int16_t(date.month), int16_t(date.year)), day, month, year);
-  return day == date.day && month == date.month;
+  fromdaynumber(n, day, month, year);
+  date = {year, month, day};
+  return year >= 1 && year <= 9999;
 }
 
 std::string_view fieldtext(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
@@ -164,15 +162,10 @@ bool completedstamp(const CalendarDate& date, char (&stamp)[20]) {
   return std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc) != 0;
 }
 
-// The current date due when it is a date, else the original one.
-bool duedate(const Task* task, CalendarDate& date) {
-  return calendardate(task->curdue, date) || calendardate(task->origdue, date);
-}
-
 void writetask(CalendarWriter& out, const Project* project, const Task* task, const std::string& uid,
                const char* stamp) {
   CalendarDate due, start, ended;
-  const bool hasdue = duedate(task, due);
+  const bool hasdue = calendardate(duedate(task), due);
   // DTSTART may not lie after DUE; a start planned after the due date is
   // left to the planner.
   const bool hasstart = calendardate(task->schedstart, start) && !(hasdue && start > due);
@@ -187,7 +180,7 @@ void writetask(CalendarWriter& out, const Project* project, const Task* task, co
   const std::string_view name = fieldtext(project->name, sizeof project->name);
   if (!blankonly(name) || task->milestone != 0) out.categoriesline(name, task->milestone != 0);
   if (task->critical != 0) out.line("PRIORITY", "1");
-  if (task->ended[0] != ' ') {  // ended, even on a date text that is no date
+  if (taskdone(task)) {
     out.line("STATUS", "COMPLETED");
     char completed[20];
     if (calendardate(task->ended, ended) && completedstamp(ended, completed)) out.line("COMPLETED", completed);
@@ -209,7 +202,7 @@ std::string icscalendar(const char* stamp) {
   for (const Project* project = projectlist; project != nullptr; project = project->next) {
     for (const Task* task = project->tasks; task != nullptr; task = task->next) {
       CalendarDate date;
-      if (!duedate(task, date) && !calendardate(task->schedstart, date)) continue;
+      if (!calendardate(duedate(task), date) && !calendardate(task->schedstart, date)) continue;
       writetask(out, project, task, uids.uid(project, task), stamp);
     }
   }

@@ -8,8 +8,9 @@
 // current date due, else the original one; DTSTART the scheduled start;
 // CATEGORIES the project name, and "Milestone" for a milestone; PRIORITY 1
 // on the critical path; STATUS:COMPLETED and COMPLETED when ended;
-// DESCRIPTION the waiting-for note. A date text that is not a date counts
-// as unset.
+// DESCRIPTION the waiting-for note. The due date and whether a task is done
+// follow the planner's own rules (store/taskdates.h); a date text that
+// does not read as a date counts as unset.
 #pragma once
 
 #include <string>

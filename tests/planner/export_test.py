@@ -56,13 +56,16 @@ TASKS = [
     # A start planned after the due date may not be DTSTART (RFC 5545: DUE
     # is later than DTSTART); the due date stays.
     (task("Start after due", sched="27/03/01", curdue="27/02/01"), {"DUE": datetime.date(2027, 2, 1)}),
-    # The current date due is not a date: the original one decides.
-    (task("Bad current due", curdue="27/13/01", origdue="27/01/14"), {"DUE": datetime.date(2027, 1, 14)}),
+    # The current date due does not read as a date: the original one decides.
+    (task("Bad current due", curdue="ab/cd/ef", origdue="27/01/14"), {"DUE": datetime.date(2027, 1, 14)}),
+    # A day past the end of its month is the day the due-date report counts
+    # to, in the next month.
+    (task("Past the month's end", curdue="27/02/30"), {"DUE": datetime.date(2027, 3, 2)}),
     (task("Twin", curdue="27/01/16"), {"DUE": datetime.date(2027, 1, 16)}),
     (task("Twin", curdue="27/01/16"), {"DUE": datetime.date(2027, 1, 16)}),
     (task("No dates"), None),
     (task("Started and ended, no dates", started="26/12/01", ended="26/12/02"), None),
-    (task("Dates that are no dates", curdue="ab/cd/ef", sched="27/02/30", origdue="27/00/10"), None),
+    (task("Dates that are no dates", curdue="ab/cd/ef", sched="--/--/--", origdue="no date!"), None),
 ]
 
 OTHER_PROJECT = "Work, office"
