@@ -14,6 +14,7 @@
 #include "planner/duereport.h"
 #include "planner/icsexport.h"
 #include "planner/loadsave.h"
+#include "planner/mergedriver.h"
 #include "planner/version.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
@@ -98,6 +99,8 @@ int exportcalendar(int argc, char** argv) {
   return finishoutput(exitdone);
 }
 
+int merge(int argc, char** argv) { return mergedriver(argc - 2, argv + 2); }
+
 struct Command {
   const char* argument;
   int (*run)(int argc, char** argv);
@@ -105,7 +108,7 @@ struct Command {
 
 const Command commands[] = {
     {"--help", showhelp}, {"-h", showhelp},     {"--version", showversion},
-    {"--report", report}, {"--export", exportcalendar},
+    {"--report", report}, {"--export", exportcalendar}, {"--merge", merge},
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 //                                       scripts: exit 0 nothing due, 2 due
 //                                       today or overdue, 1 an error
 //   --export ics                        the tasks as an iCalendar file
+//   --merge BASE OURS THEIRS            the merge of two changed copies of
+//                                       a data file into OURS (git's %O %A %B)
 //
 // The commands that end without the menus take no lock, show no screen and
 // never wait for a key; the load's messages go to standard error.

@@ -52,6 +52,7 @@ int savedata() try {
   const StoreReport report = savefile(datpath);
   shownotes(report);
   if (report.failed != StoreStep::none) return 0;
+  if (report.merged) conwrite("Merged with changes saved elsewhere since the file was read.\n");
   conwrite("Done.\n");
   changed = 0;
   return 1;

@@ -16,6 +16,7 @@
 #include "planner/version.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
+#include "store/folderlock.h"
 #include "store/records.h"
 
 namespace {
@@ -32,6 +33,11 @@ void warnofhangupcopy() {
   conwrite("\n");
 }
 
+[[noreturn]] void folderinuse(const std::string& holder) {
+  conprintf("*** ERROR *** %s is in use by %s\n", datpath.c_str(), holder.c_str());
+  std::exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -41,11 +47,19 @@ int main(int argc, char** argv) {
   // The paths once, for the whole run; makename's messages come where the
   // loading starts, after the warning about the hang-up copy.
   const std::vector<std::string> pathmessages = makepaths();
-  warnofhangupcopy();
+  const bool duecheck = duecheckasked(argc, argv);
+  // One planner per folder, from before the load to the end. The due check
+  // only reads, so it may report on a folder in use; it stops where it
+  // would go on to the menus.
+  std::string holder;
+  const bool inuse = lockfolder(lckpath, holder) == LOCKINUSE;
+  if (inuse && !duecheck) folderinuse(holder);
+  if (!inuse) warnofhangupcopy();
   showpathmessages(pathmessages);
   loaddata();
-  if (duecheckasked(argc, argv)) {
+  if (duecheck) {
     if (duereport() == 0) std::exit(0);
+    if (inuse) folderinuse(holder);
     conwrite("\nPress any key to continue");
     waitkey();
   }

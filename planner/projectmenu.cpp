@@ -15,6 +15,7 @@
 #include "planner/report.h"
 #include "planner/taskcard.h"
 #include "planner/taskforms.h"
+#include "store/datafile.h"
 #include "store/taskdates.h"
 
 namespace {
@@ -71,9 +72,23 @@ void showmenu(const std::string& heading) {
   showat(9, int16_t(column < 1 ? 1 : column), heading);
 }
 
+// While the menu is open, a save that merges changes saved elsewhere keeps
+// its project, to which the menu holds a pointer.
+class OpenProject {
+ public:
+  explicit OpenProject(const Project* project) : previous_(openproject) { openproject = project; }
+  ~OpenProject() { openproject = previous_; }
+  OpenProject(const OpenProject&) = delete;
+  OpenProject& operator=(const OpenProject&) = delete;
+
+ private:
+  const Project* previous_;
+};
+
 }  // namespace
 
 void projectmenu(Project* project) {
+  const OpenProject open(project);
   const std::string heading = headingtext(project);
   for (;;) {
     showmenu(heading);

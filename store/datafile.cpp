@@ -15,8 +15,12 @@
 #include "base/retry.h"
 #include "store/datapaths.h"
 #include "store/fileops.h"
+#include "store/merge.h"
 
 char startstamp[18];
+std::string basebytes;
+bool datanotread = false;
+const Project* openproject = nullptr;
 
 namespace {
 
@@ -51,6 +55,16 @@ void notefailure(StoreReport& report, StoreStep step, const std::string& path, i
   addnote(report, std::string("*** ERROR *** Unable to ") + verb + " " + path + "\n");
 }
 
+// The same line with the system's reason: "... Unable to open PATH: Permission denied".
+void notefailurewhy(StoreReport& report, StoreStep step, const std::string& path, int error) {
+  notefailure(report, step, path, error);
+  std::string& text = report.notes.back().text;
+  text.pop_back();
+  text += ": ";
+  text += error == NOTREGULAR ? "Not a regular file" : std::strerror(error);
+  text += '\n';
+}
+
 // ---------------------------------------------------------------- reading
 
 // Longest record one read takes; the rest of a longer line is read next as
@@ -58,9 +72,10 @@ void notefailure(StoreReport& report, StoreStep step, const std::string& path, i
 constexpr std::size_t maxread = 179;
 constexpr std::size_t readblock = 1 << 20;
 
-// Hands out the records of a data file's bytes. A line ends with LF or
-// CR LF; the line end is counted as the one character it was on the old
-// system, so a file with CR LF reads exactly as the same file with LF.
+// Hands out the records of a data file's bytes. A line ends with LF, CR LF
+// or a lone CR (files from any system load whole); the line end is counted
+// as the one character it was on the old system, so a file with CR LF or CR
+// reads exactly as the same file with LF.
 class RecordReader {
  public:
   explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
@@ -70,16 +85,17 @@ class RecordReader {
     if (pos_ == bytes_.size()) return false;
     const char* start = bytes_.data() + pos_;
     const std::size_t available = bytes_.size() - pos_;
-    // A line end within reach: at most maxread characters before an LF, or
-    // maxread - 1 before a CR LF.
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', std::min(available, maxread + 1)));
+    // A line end within reach: at most maxread characters before an LF or
+    // a lone CR, or maxread - 1 before a CR LF.
+    const std::size_t window = std::min(available, maxread + 1);
+    const std::size_t end = lineend(start, window);
     std::size_t take, consumed;
-    if (lf != nullptr && lf > start && lf[-1] == '\r') {
-      take = std::size_t(lf - start) - 1;
-      consumed = take + 2;
-    } else if (lf != nullptr && std::size_t(lf - start) < maxread) {
-      take = std::size_t(lf - start);
-      consumed = take + 1;
+    if (end + 1 < window && start[end] == '\r' && start[end + 1] == '\n') {
+      take = end;
+      consumed = end + 2;
+    } else if (end < std::min(window, maxread)) {
+      take = end;
+      consumed = end + 1;
     } else {
       // No line end within maxread characters: the first maxread form a
       // record of their own and the rest is read next.
@@ -91,6 +107,14 @@ class RecordReader {
   }
 
  private:
+  // The place of the first CR or LF among the first size characters, or size.
+  static std::size_t lineend(const char* start, std::size_t size) {
+    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', size));
+    const std::size_t before = lf == nullptr ? size : std::size_t(lf - start);
+    const auto* cr = static_cast<const char*>(std::memchr(start, '\r', before));
+    return cr == nullptr ? before : std::size_t(cr - start);
+  }
+
   std::string_view bytes_;
   std::size_t pos_ = 0;
 };
@@ -235,23 +259,58 @@ void appendline(std::string& out, char kind, const char* text, std::size_t size)
   out += '\n';
 }
 
-int createfile(const std::string& path, int flags) {
-  return retryeintr([&] { return fileops.open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0666); });
+// Makes a new file at path for writing, private to the user: whatever was
+// there (a leftover, or a link planted in its place) is removed first, and
+// the file is created only where nothing is, never through a link.
+int createfile(const std::string& path) {
+  fileops.unlink(path.c_str());
+  return retryeintr(
+      [&] { return fileops.open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
 }
 
-// Writes the bytes to a new file at path and syncs it. On failure the file
+// The mode and group a new file takes before it replaces another.
+struct FileMode {
+  mode_t mode;
+  gid_t group;  // (gid_t)-1: keep the file's own
+};
+
+// The mode and group of the file at path, or, when there is none, the mode
+// a new file gets by the umask.
+FileMode modeof(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) return {mode_t(status.st_mode & 07777), status.st_gid};
+  const mode_t mask = umask(0);
+  umask(mask);
+  return {mode_t(0666 & ~mask), gid_t(-1)};
+}
+
+// The mode, then the group where the user may set it (failing that, the
+// file keeps the user's group and the mode still holds).
+void setmode(int fd, const FileMode& mode) {
+  if (mode.group != gid_t(-1) && fchown(fd, uid_t(-1), mode.group) != 0) {
+    // Not a member of that group: the file stays in the user's own.
+  }
+  if (fchmod(fd, mode.mode) != 0) {
+    // A file system without modes: the file keeps the mode it has.
+  }
+}
+
+// Writes the bytes to a new file at path and syncs it; with mode, the file
+// takes it before it is synced, else it stays private. On failure the file
 // is removed and the failed step given, with its error number.
-StoreStep writefile(const std::string& path, std::string_view bytes, int& error) {
-  const int fd = createfile(path, O_TRUNC);
+StoreStep writefile(const std::string& path, std::string_view bytes, int& error, const FileMode* mode = nullptr) {
+  const int fd = createfile(path);
   if (fd < 0) {
     error = errno;
     return StoreStep::open;
   }
   StoreStep failed = StoreStep::none;
-  if (!writeall(fd, bytes))
+  if (!writeall(fd, bytes)) {
     failed = StoreStep::write;
-  else if (fileops.fsync(fd) != 0)
-    failed = StoreStep::sync;
+  } else {
+    if (mode != nullptr) setmode(fd, *mode);
+    if (fileops.fsync(fd) != 0) failed = StoreStep::sync;
+  }
   if (failed != StoreStep::none) error = errno;
   if (fileops.close(fd) != 0 && failed == StoreStep::none) {
     failed = StoreStep::close;
@@ -263,10 +322,11 @@ StoreStep writefile(const std::string& path, std::string_view bytes, int& error)
 
 // Copies project.dat to project.bak where the folder takes no hard links.
 // 1 copied, 0 there is no project.dat, -1 failed.
-int copyfile(const std::string& from, const std::string& to) {
+int copyfile(const std::string& from, const std::string& to, const FileMode& mode) {
   const int in = retryeintr([&] { return fileops.open(from.c_str(), O_RDONLY | O_CLOEXEC, 0); });
   if (in < 0) return errno == ENOENT ? 0 : -1;
-  const int out = createfile(to, O_EXCL);
+  const int out = retryeintr(
+      [&] { return fileops.open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600); });
   if (out < 0) {
     fileops.close(in);
     return -1;
@@ -281,6 +341,7 @@ int copyfile(const std::string& from, const std::string& to) {
     if (!ok) break;
   }
   fileops.close(in);
+  if (ok) setmode(out, mode);
   if (ok && fileops.fsync(out) != 0) ok = false;
   if (fileops.close(out) != 0) ok = false;
   if (!ok) fileops.unlink(to.c_str());
@@ -301,8 +362,9 @@ bool syncfolder(const std::string& folder) {
 // project.bak.old) until the new data file is in place, then deleted.
 class Replacement {
  public:
-  Replacement(const std::string& path, StoreReport& report)
-      : path_(path), oldbakpath_(bakpath + ".old"), folder_(folderof(path)), report_(report) {}
+  Replacement(const std::string& path, const std::string& temporary, const FileMode& mode, StoreReport& report)
+      : path_(path), tmppath_(temporary), oldbakpath_(bakpath + ".old"), folder_(folderof(path)), mode_(mode),
+        report_(report) {}
 
   bool run() {
     // Delete project.bak: moved aside so that a failure can bring it back.
@@ -316,12 +378,12 @@ class Replacement {
     if (fileops.link(path_.c_str(), bakpath.c_str()) == 0) {
       madebak_ = true;
     } else if (errno != ENOENT) {
-      const int copied = copyfile(path_, bakpath);
+      const int copied = copyfile(path_, bakpath, mode_);
       if (copied < 0) return fail(StoreStep::createbak, bakpath);
       madebak_ = copied == 1;
     }
 
-    if (fileops.rename(tmppath.c_str(), path_.c_str()) != 0) return fail(StoreStep::rename, tmppath);
+    if (fileops.rename(tmppath_.c_str(), path_.c_str()) != 0) return fail(StoreStep::rename, tmppath_);
     replaced_ = true;
 
     if (!syncfolder(folder_)) return fail(StoreStep::syncfolder, folder_);
@@ -341,7 +403,7 @@ class Replacement {
       else
         fileops.unlink(path_.c_str());
     } else {
-      fileops.unlink(tmppath.c_str());
+      fileops.unlink(tmppath_.c_str());
       if (madebak_) fileops.unlink(bakpath.c_str());
     }
     if (oldbakaside_) fileops.rename(oldbakpath_.c_str(), bakpath.c_str());
@@ -349,31 +411,114 @@ class Replacement {
   }
 
   const std::string& path_;
+  const std::string& tmppath_;
   std::string oldbakpath_;
   std::string folder_;
+  FileMode mode_;
   StoreReport& report_;
   bool oldbakaside_ = false;
   bool madebak_ = false;
   bool replaced_ = false;
 };
 
+
+// The file a data path names: itself, or what its chain of symbolic links
+// leads to (a link that points nowhere leads to the name it points to).
+std::string linktarget(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat status;
+    if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    std::string target(std::size_t(status.st_size > 0 ? status.st_size : 255) + 1, '\0');
+    const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+    if (length <= 0 || std::size_t(length) >= target.size()) return current;
+    target.resize(std::size_t(length));
+    current = target[0] == '/' ? target : folderof(current) + "/" + target;
+  }
+  return current;
+}
+
+// The data in memory to savpath, by way of a new temporary file: it stays
+// private (0600) like the hang-up copy. False when it failed (noted).
+bool writecopy(StoreReport& report) {
+  const std::string bytes = formatrecords(projectlist);
+  int error = 0;
+  const StoreStep step = writefile(tmppath, bytes, error);
+  if (step != StoreStep::none) {
+    notefailure(report, step, tmppath, error);
+    return false;
+  }
+  if (fileops.rename(tmppath.c_str(), savpath.c_str()) != 0) {
+    notefailure(report, StoreStep::rename, tmppath, errno);
+    fileops.unlink(tmppath.c_str());
+    return false;
+  }
+  syncfolder(folderof(savpath));
+  return true;
+}
+
+void notesavcopy(StoreReport& report, const std::string& path) {
+  addnote(report, "Saves go to " + savpath + ", so that " + path + " is not replaced.\n");
+}
+
+// A save of a run that could not read the data file: the data goes to
+// savpath, and the note says where.
+void savecopy(StoreReport& report, const std::string& path) {
+  if (writecopy(report))
+    addnote(report, "*** WARNING *** " + path + " was not read whole: the data is written to " + savpath +
+                        " instead\n");
+}
+
+// Reads the data file again before it is replaced: when it is not the base
+// any more, another program or machine saved since, and its records are
+// merged into projectlist, whose new base they are. A file gone missing is
+// no change. False when the file cannot be read: the save must not go on.
+bool mergeifchanged(const std::string& path, StoreReport& report) {
+  std::string ondisk;
+  int error = 0;
+  const StoreStep step = readwhole(path, ondisk, error);
+  if (step == StoreStep::open && error == ENOENT) return true;
+  if (step != StoreStep::none) {
+    notefailurewhy(report, StoreStep::read, path, error);
+    return false;
+  }
+  if (ondisk == basebytes) return true;
+  StoreReport ignored;  // the file's bad records are dropped, as a load would skip them
+  Project* theirs = nullptr;
+  Project* base = nullptr;
+  takerecords(ondisk, theirs, ignored);
+  takerecords(basebytes, base, ignored);
+  projectlist = mergeprojects(base, projectlist, theirs, openproject);
+  // The data holds the file's changes now: were this save to fail, the next
+  // one must not count them as this planner's own additions again.
+  basebytes = std::move(ondisk);
+  report.merged = true;
+  return true;
+}
+
 }  // namespace
 
 StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
   bytes.clear();
-  FileDescriptor file(retryeintr([&] { return fileops.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); }));
+  // A FIFO or a device is not opened at all: opening one may wait, or act.
   struct stat status;
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    error = S_ISDIR(status.st_mode) ? EISDIR : NOTREGULAR;
+    return StoreStep::open;
+  }
+  // Without waiting, should a FIFO have taken the name since.
+  FileDescriptor file(retryeintr([&] { return fileops.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0); }));
   if (file.get() < 0 || fstat(file.get(), &status) != 0) {
     error = errno;
     return StoreStep::open;
   }
-  if (S_ISDIR(status.st_mode)) {
-    error = EISDIR;
+  if (!S_ISREG(status.st_mode)) {
+    error = S_ISDIR(status.st_mode) ? EISDIR : NOTREGULAR;
     return StoreStep::open;
   }
   // Room for the whole of a regular file and one byte more, so that its
   // end is seen without growing the text.
-  std::size_t size = S_ISREG(status.st_mode) && status.st_size > 0 ? std::size_t(status.st_size) + 1 : readblock;
+  std::size_t size = status.st_size > 0 ? std::size_t(status.st_size) + 1 : readblock;
   std::size_t used = 0;
   for (;;) {
     if (used == size) size += std::max(size, readblock);
@@ -400,20 +545,34 @@ void takerecords(std::string_view bytes, Project*& list, StoreReport& report) {
 StoreReport loadfile(const std::string& path) {
   clearprojects();
   changed = 0;
+  basebytes.clear();
+  datanotread = false;
   StoreReport report;
   std::string bytes;
   int error = 0;
   const StoreStep step = readwhole(path, bytes, error);
   if (step == StoreStep::open) {
-    notefailure(report, step, path, error);
+    // A file that is there but cannot be read must not be replaced by the
+    // little this run will have: saves go to savpath.
+    if (error == ENOENT) {
+      notefailure(report, step, path, error);
+    } else {
+      notefailurewhy(report, step, path, error);
+      notesavcopy(report, path);
+      datanotread = true;
+    }
     addnote(report, "Press any key to continue without prior data", true);
     return report;
   }
   takerecords(bytes, projectlist, report);
   if (step == StoreStep::read) {
     // What was read is kept, but the file is not whole: say so.
-    notefailure(report, step, path, error);
+    notefailurewhy(report, step, path, error);
+    notesavcopy(report, path);
+    datanotread = true;
     addnote(report, "Press any key to continue.", true);
+  } else {
+    basebytes = std::move(bytes);
   }
   if (report.skipped != 0) addnote(report, "Press any key to continue.", true);
   return report;
@@ -446,30 +605,49 @@ std::string formatrecords(const Project* list) {
 
 StoreReport savefile(const std::string& path) {
   StoreReport report;
-  // The text first: running out of memory leaves no file behind.
-  const std::string bytes = formatrecords(projectlist);
-  int error = 0;
-  const StoreStep step = writefile(tmppath, bytes, error);
-  if (step != StoreStep::none) {
-    notefailure(report, step, tmppath, error);
+  if (datanotread) {
+    savecopy(report, path);
     return report;
   }
-  Replacement(path, report).run();
+  const std::string target = linktarget(path);
+  if (!mergeifchanged(target, report)) return report;
+
+  // The text first: running out of memory leaves no file behind.
+  std::string bytes = formatrecords(projectlist);
+  const std::string temporary = target == path ? tmppath : folderof(target) + "/project.tmp";
+  const FileMode mode = modeof(target);
+  int error = 0;
+  const StoreStep step = writefile(temporary, bytes, error, &mode);
+  if (step != StoreStep::none) {
+    notefailure(report, step, temporary, error);
+    return report;
+  }
+  if (Replacement(target, temporary, mode, report).run()) basebytes = std::move(bytes);
   return report;
+}
+
+StoreStep replacefile(const std::string& path, std::string_view bytes, int& error) {
+  const std::string temporary = path + ".tmp";
+  const FileMode mode = modeof(path);
+  const StoreStep step = writefile(temporary, bytes, error, &mode);
+  if (step != StoreStep::none) return step;
+  if (fileops.rename(temporary.c_str(), path.c_str()) != 0) {
+    error = errno;
+    fileops.unlink(temporary.c_str());
+    return StoreStep::rename;
+  }
+  if (!syncfolder(folderof(path))) {
+    error = errno;
+    return StoreStep::syncfolder;
+  }
+  return StoreStep::none;
 }
 
 // Runs after the terminal went away: no notes, and no exit of its own.
 int savehangup() try {
   if (changed == 0) return 1;
-  const std::string bytes = formatrecords(projectlist);
-  int error = 0;
-  if (writefile(tmppath, bytes, error) != StoreStep::none) return 0;
-  if (fileops.rename(tmppath.c_str(), savpath.c_str()) != 0) {
-    fileops.unlink(tmppath.c_str());
-    return 0;
-  }
-  syncfolder(folderof(savpath));
-  return 1;
+  StoreReport ignored;
+  return writecopy(ignored) ? 1 : 0;
 } catch (const std::bad_alloc&) {
   fileops.unlink(tmppath.c_str());
   return 0;

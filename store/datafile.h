@@ -1,7 +1,7 @@
 // The project data file: project.dat in the folder named by ORG_DATA
 // (store/datapaths.h).
 //
-// Records, one per line (LF or CR LF): "h" project header with its name,
+// Records, one per line (LF, CR LF or CR): "h" project header with its name,
 // "d" date record of 43 characters (five dates and two flags), "t" task
 // text, "w" wait text. The loader reports and skips bad records; the save
 // writes project.tmp, syncs it, keeps the previous project.dat as
@@ -51,12 +51,29 @@ struct StoreReport {
   std::size_t skipped = 0;
   StoreStep failed = StoreStep::none;
   int error = 0;
+  bool merged = false;  // a save merged changes saved elsewhere into the data
 };
+
+// The error number a read gives for a data file that is not a regular file
+// (a FIFO, a device): such a file is not opened at all.
+constexpr int NOTREGULAR = -1;
+
+// The bytes last read from or written to the data file: the base against
+// which a save tells whether someone else saved since (empty when there was
+// no file).
+extern std::string basebytes;
+// Set when the data file exists but could not be read whole (it could not
+// be opened, is not a regular file, or a read failed midway): every save
+// then writes savpath instead, so the file is never replaced by less.
+extern bool datanotread;
+// The project a screen holds while a save may run: a merge never removes it.
+extern const Project* openproject;
 
 // Reads the whole file at path into bytes. StoreStep::none when it was read
 // whole; open when it cannot be opened or is a folder (bytes empty); read
 // when a read failed midway (bytes hold what was read). error is the
 // system's error number of the failure.
+// A file that is not a regular file is not opened: open with NOTREGULAR.
 StoreStep readwhole(const std::string& path, std::string& bytes, int& error);
 
 // Takes the records of a data file's bytes: the projects are appended to
@@ -65,7 +82,8 @@ StoreStep readwhole(const std::string& path, std::string& bytes, int& error);
 void takerecords(std::string_view bytes, Project*& list, StoreReport& report);
 
 // The load of the data file at path into projectlist, which it empties
-// first, with changed set to 0. The notes are the ones the planner shows
+// first, with changed set to 0; its bytes become basebytes, and datanotread
+// is set when a file was there but could not be read whole. The notes are the ones the planner shows
 // after its banner, with their key waits. changed is left at 0: skipped
 // records (report.skipped) make the data one to save, which the caller
 // marks once the user has seen the reports.
@@ -84,7 +102,24 @@ std::string formatrecords(const Project* list);
 // tmppath renamed over path, the folder synced. On failure the note is the
 // "*** ERROR *** ..." line, and path, bakpath and tmppath are as they were.
 // changed is the caller's.
+//
+// Before writing, the file at path is read again: when it differs from
+// basebytes, someone saved since, and the records are merged with it
+// (store/merge.h) into projectlist first (report.merged). A file that has
+// gone missing is no change. The temporary file is made anew (never through
+// a link left in its place), private until it takes the mode and group of
+// the file it replaces. A path that is a symbolic link stays one: the file
+// it points to is replaced, through a temporary file in that file's folder.
+// With datanotread set, the data goes to savpath instead, with a note
+// that names it.
 StoreReport savefile(const std::string& path);
+
+// Replaces the file at path with the bytes, crash-safe: a new file beside
+// it (path and ".tmp", made as the save makes project.tmp) written, given
+// the old file's mode and synced, then renamed over path, and the folder
+// synced. StoreStep::none when done; else the failed step and its error
+// number, and path as it was.
+StoreStep replacefile(const std::string& path, std::string_view bytes, int& error);
 
 // The hang-up copy: writes the data in memory to savpath beside
 // project.dat (replacing an older copy) and touches neither project.dat nor

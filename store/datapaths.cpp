@@ -1,12 +1,30 @@
 // The data file paths, built from ORG_DATA once at start.
 #include "store/datapaths.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <memory>
 
 std::string datpath;
 std::string tmppath;
 std::string bakpath;
 std::string savpath;
+std::string lckpath;
+
+namespace {
+
+// The directory the planner was started in, ended by "/"; empty when it
+// cannot be read (the paths then stay relative).
+std::string startdirectory() {
+  const std::unique_ptr<char, decltype(&std::free)> path(getcwd(nullptr, 0), &std::free);
+  if (!path) return "";
+  std::string directory = path.get();
+  addbackslash(directory);
+  return directory;
+}
+
+}  // namespace
 
 void addbackslash(std::string& directory) {
   if (!directory.empty() && directory.back() != '/') directory += '/';
@@ -25,17 +43,28 @@ void joinname(const char* variable, const char* filename, std::string& result, s
   result += filename;
 }
 
+// A relative or empty ORG_DATA (or none) is taken against the directory
+// the planner was started in, once: a later change of the current
+// directory (the file name prompt's) never moves where data goes.
 std::vector<std::string> makepaths() {
   std::vector<std::string> messages;
   std::string message;
+  const std::string start = startdirectory();
+  const auto absolute = [&](std::string& path) {
+    if (path.empty() || path[0] != '/') path.insert(0, start);
+  };
   const struct {
     std::string* path;
     const char* name;
   } files[] = {{&datpath, "project.dat"}, {&tmppath, "project.tmp"}, {&bakpath, "project.bak"}};
   for (const auto& file : files) {
     joinname("ORG_DATA", file.name, *file.path, message);
+    absolute(*file.path);
     if (!message.empty()) messages.push_back(message);
   }
   joinname("ORG_DATA", "project.sav", savpath, message);
+  absolute(savpath);
+  joinname("ORG_DATA", "project.lck", lckpath, message);
+  absolute(lckpath);
   return messages;
 }

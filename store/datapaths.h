@@ -1,6 +1,7 @@
-// The paths of the data files: project.dat, project.tmp, project.bak and
-// the hang-up copy project.sav, all in the folder that ORG_DATA names.
-// makepaths builds them once, at start; everything else reads them.
+// The paths of the data files: project.dat, project.tmp, project.bak, the
+// hang-up copy project.sav and the folder lock project.lck, all in the
+// folder that ORG_DATA names. makepaths builds them once, at start, as
+// absolute paths; everything else reads them.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@ extern std::string datpath;
 extern std::string tmppath;
 extern std::string bakpath;
 extern std::string savpath;
+extern std::string lckpath;
 
 // Ends a folder name with "/"; an empty name (the current directory) stays
 // empty.
@@ -21,7 +23,8 @@ void addbackslash(std::string& directory);
 // message is empty.
 void joinname(const char* variable, const char* filename, std::string& result, std::string& message);
 
-// Builds datpath, tmppath, bakpath and savpath from ORG_DATA. Gives the
+// Builds datpath, tmppath, bakpath, savpath and lckpath from ORG_DATA,
+// against the current directory where it is relative, empty or not set. Gives the
 // messages of makename for the first three, in that order (three when
 // ORG_DATA is not set, none when it is), for the caller to write to
 // standard error; savpath adds none.

@@ -68,7 +68,9 @@ std::string reportsoflongline() {
 
 std::string reportsafter() {
   return report("Date record is too short", "d short") +
-         report("Task record found with no corresponding Date Record", "tLone CR\rinside");
+         // A lone CR ends a record as LF does.
+         report("Task record found with no corresponding Date Record", "tLone CR") +
+         report("Invalid record type", "inside");
 }
 
 const std::string cleanfile = "hFirst\n" + dates + "\nt" + std::string(59, 'y') + "\nwWait with a NUL\nhSecond\nhLast\n";

@@ -192,6 +192,9 @@ TEST_F(DataFile, LongLinesAreReadIn179CharacterPieces) {
   }
 }
 
+// The line that says where saves go when the data file was not read whole.
+std::string savesgo() { return "Saves go to " + savpath + ", so that " + datpath + " is not replaced.\n"; }
+
 TEST_F(DataFile, MissingDataFileOrAFolderInItsPlaceStartsEmpty) {
   const std::string expected = "*** ERROR *** Unable to open " + datpath + "\n" +
                                "Press any key to continue without prior data" + hidecursor;
@@ -200,8 +203,11 @@ TEST_F(DataFile, MissingDataFileOrAFolderInItsPlaceStartsEmpty) {
   EXPECT_EQ(projectlist, nullptr);
   EXPECT_EQ(changed, 0);
 
+  // A folder is there but is no file: the reason is given, and saves go to
+  // the copy so that it is never replaced.
   fs::create_directory(folder / "project.dat");
-  EXPECT_EQ(loadasis(), expected);
+  EXPECT_EQ(loadasis(), "*** ERROR *** Unable to open " + datpath + ": Is a directory\n" + savesgo() +
+                            "Press any key to continue without prior data" + hidecursor);
   EXPECT_EQ(projectlist, nullptr);
 }
 
@@ -223,7 +229,7 @@ ssize_t readtothecut(int fd, void* buffer, size_t count) {
 // records. A file cut between records leaves nothing to save.
 TEST_F(DataFile, ReadFailingMidwayKeepsWhatWasReadAndSaysSo) {
   const std::string file = fixture("valid.dat");
-  const std::string error = "*** ERROR *** Unable to read " + datpath + "\n";
+  const std::string error = "*** ERROR *** Unable to read " + datpath + ": Input/output error\n" + savesgo();
   const std::string wait = "Press any key to continue." + hidecursor;
   const std::size_t secondtask = file.find("d89/11/05");
   struct Case {
@@ -289,16 +295,19 @@ TEST_F(DataFile, UnsetFolderSaysSoThreeTimesAndUsesTheCurrentDirectory) {
   std::string message = "makename:  ORG_DATA -- Environmnent variable not set\n";
   EXPECT_EQ(err.text(), message + message + message);
   fs::current_path(before);
-  EXPECT_EQ(datpath, "project.dat");
-  EXPECT_EQ(tmppath, "project.tmp");
-  EXPECT_EQ(bakpath, "project.bak");
-  EXPECT_EQ(savpath, "project.sav");
+  // Fixed against the directory of the start, whatever the directory later.
+  const fs::path start = fs::canonical(folder.path());
+  EXPECT_EQ(datpath, (start / "project.dat").string());
+  EXPECT_EQ(tmppath, (start / "project.tmp").string());
+  EXPECT_EQ(bakpath, (start / "project.bak").string());
+  EXPECT_EQ(savpath, (start / "project.sav").string());
+  EXPECT_EQ(lckpath, (start / "project.lck").string());
   EXPECT_NE(projectlist, nullptr);
 }
 
 // The four paths come from one call at start, with makename's messages
 // handed back rather than written; loading later builds no path.
-TEST(MakePaths, BuildsTheFourPathsOnceAndHandsBackTheMessages) {
+TEST(MakePaths, BuildsTheFivePathsOnceAndHandsBackTheMessages) {
   const std::string unset = "makename:  ORG_DATA -- Environmnent variable not set\n";
   struct Case {
     const char* value;  // nullptr: not set
@@ -309,7 +318,11 @@ TEST(MakePaths, BuildsTheFourPathsOnceAndHandsBackTheMessages) {
       {"/data/", "/data/", {}},
       {"", "", {}},
       {nullptr, "", {unset, unset, unset}},
+      {"relative/data", "relative/data/", {}},
   };
+  // Every path is absolute: a folder that is not is taken against the
+  // current directory.
+  const std::string here = fs::current_path().string() + "/";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "not set" : c.value);
     if (c.value != nullptr)
@@ -319,10 +332,12 @@ TEST(MakePaths, BuildsTheFourPathsOnceAndHandsBackTheMessages) {
     Capture err(STDERR_FILENO);
     EXPECT_EQ(makepaths(), c.messages);
     EXPECT_EQ(err.text(), "") << "the store writes nothing";
-    EXPECT_EQ(datpath, std::string(c.folder) + "project.dat");
-    EXPECT_EQ(tmppath, std::string(c.folder) + "project.tmp");
-    EXPECT_EQ(bakpath, std::string(c.folder) + "project.bak");
-    EXPECT_EQ(savpath, std::string(c.folder) + "project.sav");
+    const std::string prefix = c.folder[0] == '/' ? c.folder : here + c.folder;
+    EXPECT_EQ(datpath, prefix + "project.dat");
+    EXPECT_EQ(tmppath, prefix + "project.tmp");
+    EXPECT_EQ(bakpath, prefix + "project.bak");
+    EXPECT_EQ(savpath, prefix + "project.sav");
+    EXPECT_EQ(lckpath, prefix + "project.lck");
   }
 }
 
@@ -458,7 +473,8 @@ TEST_F(DataFile, SaveThatCannotCreateTheTempFileFailsAndKeepsTheChanges) {
 }
 
 // NUL bytes, a 1 MB line, CR without LF: reported or taken as the rules
-// say, and a save writes a file that then loads without a report.
+// say (a lone CR ends a record, as LF does), and a save writes a file that
+// then loads without a report.
 TEST_F(DataFile, HostileBytesLoadAndSaveAsACleanFile) {
   using namespace std::string_literals;
   const std::string file = "hA\0B\n"s + "d" + U + U + "89/0\0/01"s + U + U + "10\n" + "t" + std::string(1 << 20, 'x') +
@@ -466,16 +482,18 @@ TEST_F(DataFile, HostileBytesLoadAndSaveAsACleanFile) {
   const std::string shownout = load(file);
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(shownout.find(skip("Invalid record type\n", std::string(179, 'x'))), 0u) << shownout.substr(0, 300);
-  EXPECT_NE(shownout.find(skip("Invalid record type\n", "\r")), std::string::npos);
+  // "\r\r\n": a lone CR, then a CR LF, each ending an empty record.
+  const std::string empty = skip("Invalid record type\n", "");
+  EXPECT_NE(shownout.find(empty + empty + "Press any key"), std::string::npos) << shownout.substr(shownout.size() - 200);
   ASSERT_NE(projectlist, nullptr);
   EXPECT_STREQ(projectlist->name, "A");
   ASSERT_NE(projectlist->tasks, nullptr);
   EXPECT_EQ(std::string(projectlist->tasks->description), std::string(59, 'x'));
-  EXPECT_STREQ(projectlist->tasks->waitingfor, "\r");
+  EXPECT_STREQ(projectlist->tasks->waitingfor, "");
 
   save();
   const std::string saved = dat();
-  EXPECT_EQ(saved, "hA\nd"s + U + U + "89/0\0/01"s + U + U + "10\nt" + std::string(59, 'x') + "\nw\r\n");
+  EXPECT_EQ(saved, "hA\nd"s + U + U + "89/0\0/01"s + U + U + "10\nt" + std::string(59, 'x') + "\nw\n");
   EXPECT_EQ(load(saved), "");
   EXPECT_EQ(changed, 0);
 }

@@ -11,12 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "store/datafile.h"
 #include "store/merge.h"
-#include "tests/store/storetest.h"
+#include "store/records.h"
 
 namespace {
-
-using namespace storetest;
 
 const std::string U = "        ";
 
@@ -29,42 +28,23 @@ std::string t(const std::string& description, const std::string& curdue) {
 
 class Merge : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder.usefordata();
-    changed = 0;
-  }
-  void TearDown() override {
-    clearprojects();
-    changed = 0;
-  }
+  void TearDown() override { clearprojects(); }
 
-  // The records of a data file, as the loader builds them.
+  // The records of a data file, as the loader takes them.
   Project* records(const std::string& text) {
-    writefile(folder / "project.dat", text);
-    {
-      Keys keys("");
-      Capture out;
-      loaddata();
-      EXPECT_EQ(out.text(), "") << "fixture has bad records:\n" << text;
-    }
-    Project* list = projectlist;
-    projectlist = nullptr;
+    Project* list = nullptr;
+    StoreReport report;
+    takerecords(text, list, report);
+    EXPECT_TRUE(report.notes.empty()) << "fixture has bad records:\n" << text;
     return list;
   }
   // The data file the save writes for a list of records; takes the list.
   std::string filetext(Project* list) {
-    clearprojects();
+    const std::string text = formatrecords(list);
     projectlist = list;
-    changed = 1;
-    {
-      Capture out;
-      EXPECT_EQ(savedata(), 1);
-    }
     clearprojects();
-    return readfile(folder / "project.dat");
+    return text;
   }
-
-  ScratchFolder folder;
 };
 
 struct MergeCase {

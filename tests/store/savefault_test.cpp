@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "store/fileops.h"
+#include "store/folderlock.h"
 #include "tests/store/storetest.h"
 
 namespace {
@@ -99,6 +100,12 @@ struct SaveStep {
 std::vector<SaveStep> savesteps() {
   const std::string folder = fs::path(datpath).parent_path().string();
   return {
+      // The change check: project.dat read again and compared with the base.
+      {"open project.dat", "Unable to read " + datpath},
+      {"read project.dat", "Unable to read " + datpath},  // one or more reads
+      {"close project.dat", ""},
+      // A new project.tmp: whatever has the name is removed first.
+      {"unlink project.tmp", ""},
       {"open project.tmp", "Unable to open " + tmppath},
       {"write project.tmp", "Unable to write " + tmppath},  // one or more writes
       {"fsync project.tmp", "Unable to sync " + tmppath},
@@ -120,11 +127,13 @@ std::string expectederror(const std::string& step) {
   return "";
 }
 
-// The steps a save took, a run of writes to one file counted as one step.
+// The steps a save took, a run of writes or reads of one file counted as
+// one step.
 std::vector<std::string> distinctsteps(const std::vector<std::string>& trace) {
   std::vector<std::string> steps;
   for (const std::string& step : trace) {
-    if (!steps.empty() && steps.back() == step && step.rfind("write ", 0) == 0) continue;
+    const bool repeats = step.rfind("write ", 0) == 0 || step.rfind("read ", 0) == 0;
+    if (!steps.empty() && steps.back() == step && repeats) continue;
     steps.push_back(step);
   }
   return steps;
@@ -178,6 +187,9 @@ class SaveFaults : public ::testing::Test {
       fs::remove(folder / name);
     writefile(folder / "project.dat", olddat);
     writefile(folder / "project.bak", oldbak);
+    // As the planner read it: a project.dat put back under a planner that
+    // saved since would be a change made elsewhere, to be merged.
+    basebytes = olddat;
   }
   int savequietly() {
     Capture out;
@@ -271,6 +283,8 @@ TEST_F(SaveFaults, EachStepKilledLeavesACompleteDataFileAndTheNextSaveWorks) {
     EXPECT_TRUE(left == olddat || left == newdat) << "project.dat is neither the old nor the new data";
     const char* which = left == olddat ? "old" : "new";
 
+    // The next planner has read the file as the killed one left it.
+    basebytes = left;
     injector = Injector{};
     changed = 1;
     EXPECT_EQ(savequietly(), 1);
@@ -282,6 +296,47 @@ TEST_F(SaveFaults, EachStepKilledLeavesACompleteDataFileAndTheNextSaveWorks) {
   }
 }
 
+// The same with a change saved elsewhere since the load, so that the save
+// merges, and with the folder lock held: killed at any step, project.dat is
+// the file as the other program left it or the merged data, never less.
+TEST_F(SaveFaults, EachStepOfAMergingSaveKilledLeavesTheirFileOrTheMergedOne) {
+  std::string holder;
+  ASSERT_EQ(lockfolder((folder / "project.lck").string(), holder), LOCKTAKEN);
+  const std::string theirs = olddat + "hFrom elsewhere\n";
+  const std::string merged = newdat + "hFrom elsewhere\n";
+  std::set<std::string> seen;
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE("killed before step " + std::to_string(step));
+    reset();
+    writefile(folder / "project.dat", theirs);
+    changed = 1;
+    injector = Injector{};
+    injector.failat = step;
+    injector.kill = true;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      freopen("/dev/null", "w", stdout);
+      savedata();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string left = dat();
+    EXPECT_TRUE(left == theirs || left == merged) << "project.dat is neither their file nor the merged data";
+    if (WEXITSTATUS(status) != 86) {
+      // The save ran to its end before the step came: every step was tried.
+      EXPECT_EQ(left, merged);
+      EXPECT_GE(step, int(steps.size()));
+      break;
+    }
+    seen.insert(left == theirs ? "theirs" : "merged");
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{"theirs", "merged"}));
+  unlockfolder();
+}
+
 TEST_F(SaveFaults, FolderWithoutHardLinksGetsACopyAndAFailedCopyFailsTheSave) {
   reset();
   changed = 1;
@@ -289,15 +344,23 @@ TEST_F(SaveFaults, FolderWithoutHardLinksGetsACopyAndAFailedCopyFailsTheSave) {
   injector.failing = {"link project.dat project.bak"};
   EXPECT_EQ(savequietly(), 1);
   expectsaved(false);
+  // The copy's steps come after the failed link (project.dat is read
+  // before, for the change check, too).
+  const std::vector<std::string> copying = injector.trace;
+  const auto link = std::find(copying.begin(), copying.end(), "link project.dat project.bak");
+  ASSERT_NE(link, copying.end());
 
   reset();
   changed = 1;
   for (const char* copystep : {"open project.bak", "read project.dat", "write project.bak", "fsync project.bak"}) {
     SCOPED_TRACE(copystep);
+    const auto at = std::find(link, copying.end(), copystep);
+    ASSERT_NE(at, copying.end());
     reset();
     changed = 1;
     injector = Injector{};
-    injector.failing = {"link project.dat project.bak", copystep};
+    injector.failing = {"link project.dat project.bak"};
+    injector.failat = int(at - copying.begin()) + 1;
     EXPECT_EQ(savequietly(), 0);
     expectasitwas("*** ERROR *** Unable to create " + bakpath);
     std::printf("link and %-20s failed: returned 0; project.dat and project.bak as they were\n", copystep);

@@ -1,0 +1,71 @@
+// The merge driver: three data files read, merged by records
+// (store/merge.h), the result written over OURS.
+#include "planner/mergedriver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "store/datafile.h"
+#include "store/merge.h"
+#include "store/records.h"
+
+namespace {
+
+const char* reason(int error) { return error == NOTREGULAR ? "Not a regular file" : std::strerror(error); }
+
+// The records of the file at path; false, with the message, when it cannot
+// be read whole.
+bool readrecords(const char* path, Project*& list) {
+  std::string bytes;
+  int error = 0;
+  if (readwhole(path, bytes, error) != StoreStep::none) {
+    std::fprintf(stderr, "duebook --merge: cannot read %s: %s\n", path, reason(error));
+    return false;
+  }
+  StoreReport skipped;  // a bad record is left out, as a load would skip it
+  takerecords(bytes, list, skipped);
+  return true;
+}
+
+void discardlist(Project* list) {
+  projectlist = list;
+  clearprojects();
+}
+
+int merge(char** files) {
+  Project* base = nullptr;
+  Project* ours = nullptr;
+  Project* theirs = nullptr;
+  if (!readrecords(files[0], base) || !readrecords(files[1], ours) || !readrecords(files[2], theirs)) {
+    discardlist(base);
+    discardlist(ours);
+    discardlist(theirs);
+    return 1;
+  }
+  Project* merged = mergeprojects(base, ours, theirs, nullptr);
+  const std::string bytes = formatrecords(merged);
+  discardlist(merged);
+  int error = 0;
+  if (replacefile(files[1], bytes, error) != StoreStep::none) {
+    std::fprintf(stderr, "duebook --merge: cannot write %s: %s\n", files[1], std::strerror(error));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int mergedriver(int count, char** files) {
+  if (count != 3) {
+    std::fputs("usage: duebook --merge BASE OURS THEIRS\n", stderr);
+    return 1;
+  }
+  try {
+    return merge(files);
+  } catch (const std::bad_alloc&) {
+    std::fputs("duebook --merge: out of memory\n", stderr);
+    return 1;
+  }
+}

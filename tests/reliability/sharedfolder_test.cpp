@@ -1,0 +1,188 @@
+// A data folder shared with a second planner and with other programs: one
+// planner at a time holds the folder, a killed one frees it, "-f" still
+// reports on a folder in use, and changes saved to project.dat by someone
+// else while a planner runs are merged into its save, never overwritten.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "tests/harness/termharness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string U = "        ";
+const std::string datafile =
+    "hAlpha\nd                27/01/10                00\ntFirst task\nw\n"
+    "d                27/01/12                00\ntSecond task\nw\n"
+    "hBeta\nd26/12/01        27/01/11        27/01/1110\ntThird task\nwA reply\n";
+
+std::string readfile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writefile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string thishost() {
+  char name[HOST_NAME_MAX + 1] = "";
+  gethostname(name, sizeof name);
+  return name;
+}
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files[entry.path().filename()] = readfile(entry.path());
+  return files;
+}
+
+class SharedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "duebook-shared-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern;
+    writefile(folder / "project.dat", datafile);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+
+  // Under the fixed clock (the launcher runs duebook in its own process).
+  void start(TermHarness& term, const std::vector<std::string>& arguments = {}) {
+    std::vector<std::string> argv = {FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    ASSERT_TRUE(term.start(argv, {"ORG_DATA=" + folder.string()}));
+  }
+  bool atmainmenu(TermHarness& term) {
+    return term.waitrow(20, "Enter the number of your choice (1-7):") && term.waitrow(8, "Main Menu") &&
+           term.waitquiet();
+  }
+  void startatmenu(TermHarness& term) {
+    start(term);
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+  }
+  std::string inuse(const TermHarness& holder) {
+    return "*** ERROR *** " + (folder / "project.dat").string() + " is in use by duebook process " +
+           std::to_string(holder.pid()) + " on " + thishost();
+  }
+
+  void addproject(TermHarness& term, const std::string& name) {
+    term.type("3");
+    ASSERT_TRUE(term.waitrow(8, "Add a New Project")) << term.screen();
+    ASSERT_TRUE(term.waitcursor(10, 37)) << term.screen();
+    term.type(name + "\r");
+    ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
+    term.waitquiet();
+    term.type("0");
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+  }
+
+  fs::path folder;
+};
+
+TEST_F(SharedFolder, SecondPlannerIsToldWhoHoldsTheFolderAndWritesNothing) {
+  TermHarness first;
+  startatmenu(first);
+  const auto before = contents(folder);
+  EXPECT_EQ(before.count("project.lck"), 1u);
+
+  TermHarness second;
+  start(second);
+  EXPECT_EQ(second.waitexit(), 1);
+  // The line is longer than a row: it is looked for in what was written.
+  EXPECT_NE(second.output().find(inuse(first)), std::string::npos) << second.output();
+  EXPECT_EQ(contents(folder), before);
+
+  // The first planner goes on as before.
+  first.type("7");
+  EXPECT_EQ(first.waitexit(), 0);
+}
+
+TEST_F(SharedFolder, KilledHolderFreesTheFolderForTheNextStart) {
+  TermHarness first;
+  startatmenu(first);
+  first.signal(SIGKILL);
+  EXPECT_EQ(first.waitexit(), 128 + SIGKILL);
+
+  TermHarness next;
+  startatmenu(next);
+  next.type("7");
+  EXPECT_EQ(next.waitexit(), 0);
+}
+
+TEST_F(SharedFolder, DueCheckOnAFolderInUseReportsAndEndsInsteadOfWaiting) {
+  TermHarness holder;
+  startatmenu(holder);
+
+  // Nothing due: the report, and 0, as on a free folder.
+  {
+    TermHarness check;
+    start(check, {"-f"});
+    EXPECT_TRUE(check.waitfor("Third task end   is due in 20 days")) << check.screen();
+    EXPECT_EQ(check.waitexit(), 0);
+    EXPECT_EQ(check.output().find("is in use"), std::string::npos);
+  }
+
+  // Something due: the report, then the line, and 1 instead of the key wait.
+  writefile(folder / "project.dat", datafile + "hLate\nd                26/12/20                00\ntOverdue\n");
+  TermHarness check;
+  start(check, {"-f"});
+  EXPECT_TRUE(check.waitfor("Overdue end   is OVERDUE")) << check.screen();
+  EXPECT_EQ(check.waitexit(), 1);
+  EXPECT_NE(check.output().find("OVERDUE\r\n" + inuse(holder) + "\r\n"), std::string::npos) << check.output();
+  EXPECT_EQ(check.output().find("Press any key"), std::string::npos);
+  holder.type("6");
+  EXPECT_EQ(holder.waitexit(), 1);
+}
+
+// A sync tool replaces project.dat while the planner runs: a project added,
+// a task added to Alpha and Alpha's second task deleted. The planner adds a
+// project of its own and saves: both sides' changes are in the file.
+TEST_F(SharedFolder, ChangesSavedElsewhereAreMergedIntoTheSave) {
+  TermHarness term;
+  startatmenu(term);
+
+  const std::string synced =
+      "hAlpha\nd                27/01/10                00\ntFirst task\nw\n"
+      "d                27/01/20                00\ntSynced task\nw\n"
+      "hBeta\nd26/12/01        27/01/11        27/01/1110\ntThird task\nwA reply\n"
+      "hSynced project\n";
+  writefile(folder / "project.dat.sync", synced);
+  fs::rename(folder / "project.dat.sync", folder / "project.dat");
+
+  addproject(term, "Mine");
+  term.type("5");
+  ASSERT_TRUE(term.waitfor("Press any key to continue")) << term.screen();
+  EXPECT_EQ(term.row(1), std::string("Writing output file...") + std::string(58, ' '));
+  EXPECT_TRUE(term.row(2).starts_with("Merged with changes saved elsewhere since the file was read."))
+      << term.screen();
+  EXPECT_TRUE(term.row(3).starts_with("Done.")) << term.screen();
+  EXPECT_EQ(readfile(folder / "project.dat"), "hMine\n" + synced);
+  EXPECT_EQ(readfile(folder / "project.bak"), synced);
+
+  // The merged data is the planner's now and the new base: the next save
+  // merges nothing.
+  term.type(" ");
+  ASSERT_TRUE(atmainmenu(term)) << term.screen();
+  addproject(term, "Second");
+  term.type("7");
+  EXPECT_EQ(term.waitexit(), 0);
+  EXPECT_EQ(term.output().find("Merged", term.output().rfind("Writing output file")), std::string::npos);
+  EXPECT_EQ(readfile(folder / "project.dat"), "hSecond\nhMine\n" + synced);
+}
+
+}  // namespace
