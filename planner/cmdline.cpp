@@ -64,7 +64,7 @@ bool quietload() try {
   timestamp(startstamp);
   const StoreReport report = loadfile(datpath);
   for (const StoreNote& note : report.notes)
-    if (!note.keywait) std::fwrite(note.text.data(), 1, note.text.size(), stderr);
+    if (!note.keywait && !note.aboutsaves) std::fwrite(note.text.data(), 1, note.text.size(), stderr);
   return report.failed == StoreStep::none || (report.failed == StoreStep::open && report.error == ENOENT);
 } catch (const std::bad_alloc&) {
   nomemory();

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "base/retry.h"
+#include "store/datecolumns.h"
 #include "store/datapaths.h"
 #include "store/fileops.h"
 #include "store/merge.h"
@@ -458,7 +459,7 @@ bool writecopy(StoreReport& report) {
 }
 
 void notesavcopy(StoreReport& report, const std::string& path) {
-  addnote(report, "Saves go to " + savpath + ", so that " + path + " is not replaced.\n");
+  report.notes.push_back({"Saves go to " + savpath + ", so that " + path + " is not replaced.\n", false, true});
 }
 
 // A save of a run that could not read the data file: the data goes to
@@ -576,16 +577,6 @@ StoreReport loadfile(const std::string& path) {
   }
   if (report.skipped != 0) addnote(report, "Press any key to continue.", true);
   return report;
-}
-
-void appenddatecolumns(std::string& out, const Task& task) {
-  out.append(task.started, 8);
-  out.append(task.ended, 8);
-  out.append(task.curdue, 8);
-  out.append(task.schedstart, 8);
-  out.append(task.origdue, 8);
-  out += task.milestone != 0 ? '1' : '0';
-  out += task.critical != 0 ? '1' : '0';
 }
 
 std::string formatrecords(const Project* list) {

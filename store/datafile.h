@@ -28,6 +28,7 @@ extern char startstamp[18];  // "yy/mm/dd hh:mm:ss"
 struct StoreNote {
   std::string text;
   bool keywait = false;
+  bool aboutsaves = false;  // says where later saves go: for a run that saves
 };
 
 // The steps of a load or a save that can fail.
@@ -88,10 +89,6 @@ void takerecords(std::string_view bytes, Project*& list, StoreReport& report);
 // records (report.skipped) make the data one to save, which the caller
 // marks once the user has seen the reports.
 StoreReport loadfile(const std::string& path);
-
-// The columns of a task's date record after its "d": the five dates and
-// the two flags, written as "1" when not 0.
-void appenddatecolumns(std::string& out, const Task& task);
 
 // The data file's text for the projects of list: every record ended by LF,
 // the tasks in list order, a blank-only text left out.

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/datafile.h"
+#include "store/datecolumns.h"
 
 namespace {
 

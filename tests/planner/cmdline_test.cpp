@@ -144,7 +144,7 @@ TEST_F(CommandLine, ADataFileThatCannotBeReadEndsWithOne) {
     const DetachedRun run = duebook(arguments);
     EXPECT_EQ(run.exitcode, 1) << arguments[0];
     EXPECT_EQ(run.out, "") << arguments[0];
-    EXPECT_EQ(run.err, "*** ERROR *** Unable to open " + datafile().string() + "\n") << arguments[0];
+    EXPECT_EQ(run.err, "*** ERROR *** Unable to open " + datafile().string() + ": Is a directory\n") << arguments[0];
   }
 }
 
