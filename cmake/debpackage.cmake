@@ -14,7 +14,8 @@ five dates, a description, a waiting-for note and milestone and
 critical-path flags, worked through full-screen menus and forms. It lists
 unfinished and overdue tasks, prints a due-date report for logins and
 scripts, and exports the tasks as an iCalendar file.
-alarmset adds an alarm to an alarm file of five slots.]])
+alarmset adds an alarm to an alarm file of five slots; alarmwatch rings
+each alarm at its time.]])
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Installs a build into a fresh prefix and checks that exactly the two
-# programs and their two manual pages arrive there, and that both pages
+# Installs a build into a fresh prefix and checks that exactly the three
+# programs and their three manual pages arrive there, and that all pages
 # render without a warning.
 #   checkinstall.sh CMAKE BUILD_DIR CONFIGURED_PREFIX
 set -eu
@@ -14,8 +14,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 expected="bin/alarmset
+bin/alarmwatch
 bin/duebook
 share/man/man1/alarmset.1
+share/man/man1/alarmwatch.1
 share/man/man1/duebook.1"
 
 # Every file and link below a folder, relative and sorted.
@@ -25,7 +27,7 @@ listing() { (cd "$1" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort); }
 found="$(listing "$work/prefix")"
 [ "$found" = "$expected" ] || fail "installed into the prefix:
 $found"
-for program in duebook alarmset; do
+for program in duebook alarmset alarmwatch; do
   [ -x "$work/prefix/bin/$program" ] || fail "bin/$program is not executable"
 done
 
@@ -42,7 +44,7 @@ $found"
 command -v man >/dev/null 2>&1 ||
   fail "man is missing, so the manual pages cannot be checked: install man-db (scripts/deps.sh does)"
 
-for page in duebook alarmset; do
+for page in duebook alarmset alarmwatch; do
   file="$work/prefix/share/man/man1/$page.1"
   warnings="$(MANWIDTH=80 man --warnings -l "$file" 2>&1 >/dev/null)" || fail "man -l $page.1 failed: $warnings"
   [ -z "$warnings" ] || fail "man -l $page.1 warns:
@@ -50,4 +52,4 @@ $warnings"
   name="$(MANWIDTH=80 man -l "$file" 2>/dev/null | sed -n '/^NAME/{n;p;q}')"
   echo "$name" | grep -Eq "^ +$page +- " || fail "$page.1 renders without its NAME line"
 done
-echo "install: four files, both pages render cleanly"
+echo "install: six files, all three pages render cleanly"

@@ -13,10 +13,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-programs="alarmset duebook"
+programs="alarmset alarmwatch duebook"
 expected="usr/bin/alarmset
+usr/bin/alarmwatch
 usr/bin/duebook
 usr/share/man/man1/alarmset.1
+usr/share/man/man1/alarmwatch.1
 usr/share/man/man1/duebook.1"
 
 "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
