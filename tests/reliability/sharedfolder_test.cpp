@@ -3,15 +3,18 @@
 // reports on a folder in use, and changes saved to project.dat by someone
 // else while a planner runs are merged into its save, never overwritten.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/harness/termharness.h"
 
@@ -183,6 +186,86 @@ TEST_F(SharedFolder, ChangesSavedElsewhereAreMergedIntoTheSave) {
   EXPECT_EQ(term.waitexit(), 0);
   EXPECT_EQ(term.output().find("Merged", term.output().rfind("Writing output file")), std::string::npos);
   EXPECT_EQ(readfile(folder / "project.dat"), "hSecond\nhMine\n" + synced);
+}
+
+// A project.dat the user may not read: the reason is shown, and what the
+// user then saves goes to project.sav; the file stays as it was. Run as an
+// ordinary user (root reads every file).
+TEST_F(SharedFolder, UnreadableDataFileIsNeverReplaced) {
+  fs::permissions(folder / "project.dat", fs::perms::owner_read | fs::perms::owner_write);
+  std::vector<std::string> argv = {FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH};
+  if (geteuid() == 0) {
+    fs::permissions(folder, fs::perms::all);
+    argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  } else {
+    fs::permissions(folder / "project.dat", fs::perms::none);
+  }
+  TermHarness term;
+  ASSERT_TRUE(term.start(argv, {"ORG_DATA=" + folder.string()}));
+  ASSERT_TRUE(term.waitfor("Press any key to continue without prior data")) << term.screen();
+  EXPECT_NE(term.output().find("*** ERROR *** Unable to open " + (folder / "project.dat").string() +
+                               ": Permission denied"),
+            std::string::npos)
+      << term.output();
+  term.type(" ");
+  ASSERT_TRUE(atmainmenu(term)) << term.screen();
+  addproject(term, "Mine");
+  term.type("7");
+  EXPECT_EQ(term.waitexit(), 0) << term.screen();
+  EXPECT_NE(term.output().find("was not read whole: the data is written to " + (folder / "project.sav").string()),
+            std::string::npos)
+      << term.output();
+  EXPECT_EQ(readfile(folder / "project.dat"), datafile);
+  EXPECT_EQ(readfile(folder / "project.sav"), "hMine\n");
+  EXPECT_FALSE(fs::exists(folder / "project.bak"));
+}
+
+// duebook --merge as git's merge driver: two branches both change the data
+// file, and git merge takes both without a conflict.
+TEST_F(SharedFolder, GitMergesTwoBranchesThroughTheMergeDriver) {
+  const fs::path repo = folder / "repo";
+  fs::create_directory(repo);
+  writefile(repo / "project.dat", datafile);
+  writefile(repo / ".gitattributes", "project.dat merge=duebook\n");
+  const std::string git = "cd '" + repo.string() + "' && git -c user.name=Test -c user.email=test@example.org ";
+  const auto run = [&](const std::string& command) { return std::system((git + command + " >/dev/null 2>&1").c_str()); };
+  ASSERT_EQ(std::system(("git init -q -b main '" + repo.string() + "' >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(run(std::string("config merge.duebook.driver '") + DUEBOOK_PATH + " --merge %O %A %B'"), 0);
+  ASSERT_EQ(run("add -A && " + git + "commit -q -m base"), 0);
+
+  // Each machine adds a task at the end of the file: lines git's own merge
+  // would give as a conflict.
+  const std::string laptoptask = "d                27/01/20                00\ntFrom the laptop\nw\n";
+  const std::string desktoptask = "d                27/01/30                00\ntFrom the desktop\nw\n";
+  ASSERT_EQ(run("checkout -q -b laptop"), 0);
+  writefile(repo / "project.dat", datafile + laptoptask);
+  ASSERT_EQ(run("commit -q -am laptop"), 0);
+  ASSERT_EQ(run("checkout -q main"), 0);
+  writefile(repo / "project.dat", datafile + desktoptask);
+  ASSERT_EQ(run("commit -q -am desktop"), 0);
+
+  ASSERT_EQ(run("merge -q --no-edit laptop"), 0) << readfile(repo / "project.dat");
+  const std::string merged = readfile(repo / "project.dat");
+  EXPECT_EQ(merged.find("<<<<<<<"), std::string::npos);
+  EXPECT_EQ(merged, datafile + laptoptask + desktoptask);
+}
+
+// The driver's failures: a file it cannot read, named on standard error
+// with exit code 1, OURS left as it was; a wrong call says how to call it.
+TEST_F(SharedFolder, MergeDriverNamesTheFileItCannotReadAndLeavesOursAlone) {
+  writefile(folder / "ours", datafile);
+  writefile(folder / "base", datafile);
+  const std::string err = (folder / "err").string();
+  const auto merge = [&](const std::string& arguments) {
+    const int status = std::system((std::string(DUEBOOK_PATH) + " --merge " + arguments + " 2>'" + err + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  const fs::path missing = folder / "missing";
+  EXPECT_EQ(merge("'" + (folder / "base").string() + "' '" + (folder / "ours").string() + "' '" + missing.string() + "'"), 1);
+  EXPECT_EQ(readfile(err), "duebook --merge: cannot read " + missing.string() + ": No such file or directory\n");
+  EXPECT_EQ(readfile(folder / "ours"), datafile);
+  EXPECT_EQ(merge("'" + (folder / "base").string() + "'"), 1);
+  EXPECT_EQ(readfile(err), "usage: duebook --merge BASE OURS THEIRS\n");
 }
 
 }  // namespace

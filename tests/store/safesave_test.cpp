@@ -1,0 +1,231 @@
+// The save in a folder others write too: a planted link as project.tmp, a
+// private project.dat, a symbolic link project.dat, a file that was not
+// read whole, a FIFO in the data file's place, line ends of other systems,
+// a directory change after the start, and changes saved elsewhere.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "store/fileops.h"
+#include "tests/store/storetest.h"
+
+namespace {
+
+using namespace storetest;
+
+const std::string original = "hGarden\nd                89/12/1589/11/0189/11/3010\ntDig the beds\nw\n";
+const std::string added = "hAdded\n";
+
+class SafeSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder.usefordata();
+    changed = 0;
+  }
+  void TearDown() override {
+    fileops = systemfileops;
+    clearprojects();
+    changed = 0;
+  }
+
+  // Loads project.dat as it is (keys ready for its waits); what was shown.
+  std::string load() {
+    Keys keys("xyz");
+    Capture out;
+    loaddata();
+    return out.text();
+  }
+  // A change in memory: a project added at the front, as the planner adds one.
+  void addproject(const char* name = "Added") {
+    Project* project = newprojectrecord();
+    std::strcpy(project->name, name);
+    pushproject(project);
+    changed = 1;
+  }
+  std::string save(int expected = 1) {
+    Capture out;
+    EXPECT_EQ(savedata(), expected);
+    return aftercls(out.text());
+  }
+  mode_t modeof(const fs::path& path) {
+    struct stat status;
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+  }
+
+  ScratchFolder folder;
+};
+
+TEST_F(SafeSave, LinkPlantedAsTheTemporaryFileIsRemovedAndItsTargetLeftAlone) {
+  writefile(folder / "project.dat", original);
+  writefile(folder / "victim", "the victim's file\n");
+  fs::create_symlink(folder / "victim", folder / "project.tmp");
+  load();
+  addproject();
+  EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+  EXPECT_EQ(readfile(folder / "victim"), "the victim's file\n");
+  EXPECT_EQ(readfile(folder / "project.dat"), added + original);
+
+  // The hang-up copy goes through project.tmp too.
+  fs::create_symlink(folder / "victim", folder / "project.tmp");
+  addproject("Second");
+  EXPECT_EQ(savehangup(), 1);
+  EXPECT_EQ(readfile(folder / "victim"), "the victim's file\n");
+  EXPECT_EQ(readfile(folder / "project.sav"), "hSecond\n" + added + original);
+  EXPECT_EQ(modeof(folder / "project.sav"), mode_t(0600));
+}
+
+TEST_F(SafeSave, SaveKeepsTheModeOfTheFileItReplacesAndANewFileFollowsTheUmask) {
+  for (mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664)}) {
+    SCOPED_TRACE(mode);
+    writefile(folder / "project.dat", original);
+    ASSERT_EQ(chmod((folder / "project.dat").c_str(), mode), 0);
+    load();
+    addproject();
+    save();
+    EXPECT_EQ(modeof(folder / "project.dat"), mode);
+    EXPECT_EQ(modeof(folder / "project.bak"), mode);
+  }
+  fs::remove(folder / "project.dat");
+  const mode_t mask = umask(027);
+  load();
+  addproject();
+  save();
+  umask(mask);
+  EXPECT_EQ(modeof(folder / "project.dat"), mode_t(0640));
+}
+
+TEST_F(SafeSave, SymbolicLinkAsTheDataFileStaysOneAndItsTargetIsReplaced) {
+  const fs::path elsewhere = folder / "synced";
+  fs::create_directory(elsewhere);
+  writefile(elsewhere / "planner.txt", original);
+  fs::create_symlink("synced/planner.txt", folder / "project.dat");
+  EXPECT_EQ(load(), "");
+  addproject();
+  EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+  EXPECT_TRUE(fs::is_symlink(folder / "project.dat"));
+  EXPECT_EQ(fs::read_symlink(folder / "project.dat"), "synced/planner.txt");
+  EXPECT_EQ(readfile(elsewhere / "planner.txt"), added + original);
+  EXPECT_FALSE(fs::is_symlink(folder / "project.bak"));
+  EXPECT_EQ(readfile(folder / "project.bak"), original);
+  EXPECT_FALSE(fs::exists(elsewhere / "project.tmp"));
+  EXPECT_FALSE(fs::exists(folder / "project.tmp"));
+}
+
+// Reads that fail after the first 20 bytes, as a disk error midway does.
+std::size_t readable = 0;
+ssize_t readtothecut(int fd, void* buffer, size_t count) {
+  if (readable == 0) {
+    errno = EIO;
+    return -1;
+  }
+  const ssize_t got = systemfileops.read(fd, buffer, std::min(count, readable));
+  if (got > 0) readable -= std::size_t(got);
+  return got;
+}
+
+TEST_F(SafeSave, FileNotReadWholeIsNeverReplacedLaterSavesGoToTheCopy) {
+  const std::string big = original + original + original;
+  const std::string copy = "Writing output file...\n*** WARNING *** " + datpath +
+                           " was not read whole: the data is written to " + savpath + " instead\nDone.\n";
+  writefile(folder / "project.bak", "the backup\n");
+
+  // Cut between records: nothing skipped, so nothing to save until an edit.
+  writefile(folder / "project.dat", big);
+  readable = original.size();
+  fileops.read = readtothecut;
+  std::string shown = load();
+  fileops = systemfileops;
+  EXPECT_NE(shown.find("*** ERROR *** Unable to read " + datpath + ": Input/output error\n"), std::string::npos)
+      << shown;
+  EXPECT_EQ(save(), "No updates were done \n");
+  addproject();
+  EXPECT_EQ(save(), copy);
+  EXPECT_EQ(readfile(folder / "project.sav"), added + original);
+  EXPECT_EQ(modeof(folder / "project.sav"), mode_t(0600));
+  EXPECT_EQ(changed, 0);
+
+  // Cut inside a record: the skipped record makes the data one to save,
+  // and exit-and-update with no edit still leaves project.dat whole.
+  readable = original.size() + 10;
+  fileops.read = readtothecut;
+  shown = load();
+  fileops = systemfileops;
+  EXPECT_NE(shown.find("Date record is too short\n"), std::string::npos) << shown;
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(save(), copy);
+  EXPECT_EQ(readfile(folder / "project.sav"), original + "hGarden\n");
+
+  EXPECT_EQ(readfile(folder / "project.dat"), big);
+  EXPECT_EQ(readfile(folder / "project.bak"), "the backup\n");
+  EXPECT_FALSE(fs::exists(folder / "project.tmp"));
+}
+
+TEST_F(SafeSave, FifoAsTheDataFileIsNotOpenedAndNeverReplaced) {
+  ASSERT_EQ(mkfifo((folder / "project.dat").c_str(), 0600), 0);
+  // Opening the FIFO for reading would wait for a writer: the load must not.
+  EXPECT_EQ(load(), "*** ERROR *** Unable to open " + datpath + ": Not a regular file\n" + "Saves go to " +
+                        savpath + ", so that " + datpath + " is not replaced.\n" +
+                        "Press any key to continue without prior data" + hidecursor);
+  addproject();
+  save();
+  EXPECT_EQ(fs::status(folder / "project.dat").type(), fs::file_type::fifo);
+  EXPECT_EQ(readfile(folder / "project.sav"), added);
+}
+
+TEST_F(SafeSave, EveryLineEndOfOtherSystemsEndsARecord) {
+  const std::string lf = original + "d                89/12/16                00\ntSecond\nwWaiting\n";
+  for (const char* end : {"\r", "\r\n"}) {
+    SCOPED_TRACE(end[1] == '\0' ? "CR" : "CR LF");
+    std::string other;
+    for (char c : lf) other += c == '\n' ? std::string(end) : std::string(1, c);
+    writefile(folder / "project.dat", other);
+    EXPECT_EQ(load(), "");
+    EXPECT_EQ(formatrecords(projectlist), lf);
+  }
+}
+
+TEST_F(SafeSave, DirectoryChangeAfterTheStartDoesNotMoveTheData) {
+  const fs::path before = fs::current_path();
+  fs::current_path(folder.path());
+  fs::create_directory("elsewhere");
+  writefile(folder / "project.dat", original);
+  for (const char* value : {"", "."}) {
+    SCOPED_TRACE(std::string("ORG_DATA=\"") + value + "\"");
+    setenv("ORG_DATA", value, 1);
+    makepaths();
+    load();
+    fs::current_path(folder / "elsewhere");  // as the file name prompt's "\" does
+    addproject();
+    EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+    fs::current_path(folder.path());
+    EXPECT_FALSE(fs::exists(folder / "elsewhere" / "project.dat"));
+    EXPECT_EQ(readfile(folder / "project.dat").substr(0, added.size()), added);
+  }
+  fs::current_path(before);
+}
+
+TEST_F(SafeSave, ChangesSavedElsewhereAreMergedAndAFileGoneMissingIsNoChange) {
+  writefile(folder / "project.dat", original);
+  load();
+  addproject();
+  writefile(folder / "project.dat", original + "hTheirs\n");
+  EXPECT_EQ(save(), "Writing output file...\nMerged with changes saved elsewhere since the file was read.\nDone.\n");
+  EXPECT_EQ(readfile(folder / "project.dat"), added + original + "hTheirs\n");
+  EXPECT_EQ(basebytes, added + original + "hTheirs\n");
+
+  // Saved since by this planner only: no merge.
+  addproject("Mine");
+  EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+
+  fs::remove(folder / "project.dat");
+  addproject("Again");
+  EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+  EXPECT_EQ(readfile(folder / "project.dat"), "hAgain\nhMine\n" + added + original + "hTheirs\n");
+}
+
+}  // namespace
