@@ -131,6 +131,13 @@ void skipblanks(Scan& s) {
   while (*s.pos == ' ') ++s.pos;
 }
 
+// A word is known by its first letters ("weeks", "monthly", "friday"); the
+// letters after them (the entry is in lower case by now) are read with it.
+void skipword(Scan& s, const char* word) {
+  s.pos = word;
+  while (*s.pos >= 'a' && *s.pos <= 'z') ++s.pos;
+}
+
 // The field now holds text (eight characters); what stood behind it is cleared
 // so that no part of the entry is left in the buffer.
 void setfield(Parse& p, const char* text) {
@@ -284,6 +291,7 @@ int16_t countedform(Parse& p, int k) {
   int year = r.year, month = r.month, day = r.day;
   for (const UnitWord& u : unitwords) {
     if (!startswith(s.pos, u.keyword)) continue;
+    skipword(s, s.pos);
     switch (u.unit) {
       case Unit::week:
         return daynumberresult(p, r.number + 7 * k);
@@ -319,10 +327,12 @@ int16_t keywordform(Parse& p) {
   const Reference& r = p.ref;
   for (const RelativeWord& w : relativewords) {
     if (!startswith(p.entry, w.keyword)) continue;
+    skipword(p.scan, p.entry);
     if (p.mode == w.forbidden) return nodate(p);
     return daynumberresult(p, r.number + w.days);
   }
   if (startswith(p.entry, nextmonthword)) {
+    skipword(p.scan, p.entry);
     const int month = r.month == 12 ? 1 : r.month + 1;
     const int year = r.month == 12 ? r.year + 1 : r.year;
     return daynumberresult(p, daynumber(static_cast<int16_t>(r.day), static_cast<int16_t>(month),
@@ -330,6 +340,7 @@ int16_t keywordform(Parse& p) {
   }
   for (int i = 0; i < 7; ++i) {
     if (std::strncmp(p.entry, weekdaywords[i], 3) != 0) continue;
+    skipword(p.scan, p.entry);
     DayNumber n = r.number + (i - r.wday);
     if (p.mode == 'p') {
       if (i >= r.wday) n -= 7;  // the latest such day before the reference
@@ -385,14 +396,18 @@ void filltoday() {
 
 }  // namespace
 
-int16_t parsedatefrom(char* entry, char mode, const char* reference) {
-  filltoday();
-  Parse p{entry, std::strlen(entry), mode, {}, {entry}};
+namespace {
+
+// The entry of p read against the reference; p.scan ends where the reading
+// stopped.
+int16_t readentry(Parse& p, const char* reference) {
+  char* entry = p.entry;
   if (!readreference(reference, p.ref)) return nodate(p);
   for (char* c = entry; *c != '\0'; ++c) *c = static_cast<char>(downcase(*c));
 
   for (const Keyword& k : referencewords) {
     if (!startswith(entry, k)) continue;
+    skipword(p.scan, entry + k.length);
     char text[9] = {};
     for (int i = 0; i < 8 && reference[i] != '\0'; ++i) text[i] = reference[i];
     setfield(p, text);
@@ -401,6 +416,7 @@ int16_t parsedatefrom(char* entry, char mode, const char* reference) {
   // A date as this system writes it is read back as itself: "05/03/04" is
   // 4 March 2005, whatever the placement rules below would make of it.
   if (isowndate(entry) && (entry[8] == '\0' || entry[8] == ' ')) {
+    p.scan.pos = entry + 8;
     return calendarresult(p, fullyear(pair(entry)), pair(entry + 3), pair(entry + 6));
   }
 
@@ -412,12 +428,34 @@ int16_t parsedatefrom(char* entry, char mode, const char* reference) {
   return countedform(p, first);
 }
 
-int16_t parsedate(char* entry, char mode) { return parsedatefrom(entry, mode, todaytext); }
+}  // namespace
+
+int16_t parsedatefromused(char* entry, char mode, const char* reference, std::size_t& used) {
+  filltoday();
+  Parse p{entry, std::strlen(entry), mode, {}, {entry}};
+  const int16_t result = readentry(p, reference);
+  used = static_cast<std::size_t>(p.scan.pos - entry);
+  return result;
+}
+
+int16_t parsedatefrom(char* entry, char mode, const char* reference) {
+  std::size_t used;
+  return parsedatefromused(entry, mode, reference, used);
+}
+
+int16_t parsedateused(char* entry, char mode, std::size_t& used) {
+  return parsedatefromused(entry, mode, todaytext, used);
+}
+
+int16_t parsedate(char* entry, char mode) {
+  std::size_t used;
+  return parsedateused(entry, mode, used);
+}
 
 // "yy/mm/dd +offset" or "yy/mm/dd -offset": the offset is any entry the
 // parser reads, counted from the typed date.
-int16_t shiftdate(char* entry, char mode) {
-  if (!isowndate(entry) || entry[8] != ' ') return parsedate(entry, mode);
+int16_t shiftdateused(char* entry, char mode, std::size_t& used) {
+  if (!isowndate(entry) || entry[8] != ' ') return parsedateused(entry, mode, used);
   Scan s{entry + 9};
   skipblanks(s);
   const char* offset;
@@ -426,7 +464,7 @@ int16_t shiftdate(char* entry, char mode) {
   } else if (*s.pos == '-') {
     offset = s.pos;
   } else {
-    return parsedate(entry, mode);
+    return parsedateused(entry, mode, used);
   }
   char reference[9];
   std::memcpy(reference, entry, 8);
@@ -436,9 +474,16 @@ int16_t shiftdate(char* entry, char mode) {
   // past the end of the field, and moves to the field's start.
   std::string work(offset);
   if (work.size() < 9) work.resize(9, '\0');
-  const int16_t result = parsedatefrom(work.data(), mode, reference);
+  std::size_t offsetused = 0;
+  const int16_t result = parsedatefromused(work.data(), mode, reference, offsetused);
+  used = static_cast<std::size_t>(offset - entry) + offsetused;
   const std::size_t length = std::strlen(entry);
   std::memcpy(entry, work.data(), 8);
   std::memset(entry + 8, 0, length - 8);
   return result;
+}
+
+int16_t shiftdate(char* entry, char mode) {
+  std::size_t used;
+  return shiftdateused(entry, mode, used);
 }

@@ -9,6 +9,7 @@
 // on DATEREFERENCE and DATEASTYPED and show it again otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int DATEENTRYSIZE = 31;  // 30 characters and the terminator
@@ -31,3 +32,11 @@ int16_t parsedate(char* entry, char mode);
 // from the typed date.
 int16_t shiftdate(char* entry, char mode);
 int16_t parsedatefrom(char* entry, char mode, const char* reference);
+
+// As above, and used is set to how many of the entry's characters, from its
+// start, the result was read from (a word counts whole: "weeks", "friday").
+// Text after them had no part in the result: "26/12/30 +1 week" read by
+// parsedate uses 8.
+int16_t parsedateused(char* entry, char mode, std::size_t& used);
+int16_t shiftdateused(char* entry, char mode, std::size_t& used);
+int16_t parsedatefromused(char* entry, char mode, const char* reference, std::size_t& used);

@@ -406,4 +406,50 @@ TEST(ParseDate, RandomEntriesAlwaysEndAsADateOrNoDate) {
   }
 }
 
+// How much of an entry the parse read: the forms show an entry again when
+// text follows it. Today is 22 December 2026, mode "b".
+TEST(ParseDate, UsedCountsWhatTheResultWasReadFrom) {
+  using UsedParser = int16_t (*)(char*, char, std::size_t&);
+  struct UsedCase {
+    const char* entry;
+    UsedParser parse;
+    int code;
+    const char* expected;
+    std::size_t used;
+  };
+  const UsedCase cases[] = {
+      {"26/12/30 +1 week", parsedateused, 1, "26/12/30", 8},  // no offsets without shiftdate
+      {"26/12/30", parsedateused, 1, "26/12/30", 8},
+      {"89/11/17foo", parsedateused, 1, "89/11/17", 8},  // read as numbers
+      {"today", parsedateused, 0, "26/12/22", 5},
+      {"today foo", parsedateused, 0, "26/12/22", 5},
+      {"today+1", parsedateused, 0, "26/12/22", 5},
+      {"todays", parsedateused, 0, "26/12/22", 6},  // a word is read whole
+      {"yy/mm/dd x", parsedateused, 0, "26/12/22", 8},
+      {"tomorrow", parsedateused, 2, "26/12/23", 8},
+      {"friday next", parsedateused, 2, "26/12/25", 6},
+      {"monthly", parsedateused, 2, "27/01/22", 7},
+      {"2 weeks", parsedateused, 2, "27/01/05", 7},
+      {"2 weeks later", parsedateused, 2, "27/01/05", 7},
+      {"-3 day", parsedateused, 2, "26/12/19", 6},
+      {"17 nov", parsedateused, 2, "26/11/17", 6},
+      {"nov 17, 1990 x", parsedateused, 2, "90/11/17", 12},
+      {"12/25 x", parsedateused, 2, "26/12/25", 5},
+      {"26/12/30 +1 week", shiftdateused, 2, "27/01/06", 16},
+      {"26/12/30 -2 day x", shiftdateused, 2, "26/12/28", 15},
+      {"26/12/30 +today foo", shiftdateused, 0, "26/12/30", 15},
+      {"26/12/30 foo", shiftdateused, 1, "26/12/30", 8},  // no sign: read as parsedate
+  };
+  for (const UsedCase& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.entry + "'" + (c.parse == shiftdateused ? " shifted" : ""));
+    settoday(t26);
+    Field field(c.entry);
+    std::size_t used = 99;
+    EXPECT_EQ(c.parse(field.text, 'b', used), c.code);
+    EXPECT_STREQ(field.text, c.expected);
+    EXPECT_EQ(used, c.used);
+    EXPECT_TRUE(field.tailclear());
+  }
+}
+
 }  // namespace
