@@ -7,11 +7,14 @@
 // is accepted, so Esc leaves no trace.
 #include "planner/taskforms.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "calendar/dateparse.h"
+#include "calendar/daynum.h"
 #include "console/forms.h"
 #include "console/screen.h"
 #include "planner/chooser.h"
@@ -76,31 +79,98 @@ void showtaskfields(TaskFormValues& form) {
   flagfield(20, FIELDCOLUMN, form.critical);
 }
 
-using DateParser = int16_t (*)(char* entry, char mode);
+using DateParser = int16_t (*)(char* entry, char mode, std::size_t& used);
 
-// One date: a blank first character clears it, anything else is parsed.
-int16_t checkdate(char* entry, char mode, DateParser parse) {
-  if (entry[0] == ' ') {
-    std::memcpy(entry, "        ", 9);
-    return 1;
-  }
-  return parse(entry, mode);
+constexpr int16_t REASONROW = 24;  // why the form came back
+
+// What the check of one entry found: the parser's result and, when the
+// entry holds "????????" or was not read to its end, why (for row 24).
+struct DateCheck {
+  int16_t result = DATEASTYPED;
+  const char* reason = nullptr;
+};
+
+constexpr const char* NOTADATE = "is not a date";
+constexpr const char* AFTERTODAY = "must not be after today";
+constexpr const char* FORWARDOFFSET = "must not count forward from the date typed";
+constexpr const char* MILESTONEDUE = "a milestone needs an Original date due";
+constexpr const char* UNUSEDTEXT = "the rest of the entry was not used; check the date shown";
+
+bool isblankentry(const char* entry) { return entry[0] == ' '; }
+
+bool hasunusedtext(const char* typed, std::size_t used) {
+  for (const char* c = typed + std::min(used, std::strlen(typed)); *c != '\0'; ++c)
+    if (*c != ' ') return true;
+  return false;
 }
 
-// Checks all five dates in their fixed order; 1 when every one is settled,
-// 0 when the form must be shown again (a date was converted or is no date).
+// Why a "p" entry was no date: read with any date allowed it may be one,
+// after today or, behind a typed date, counted forward from it.
+const char* rejection(const char* typed, char mode, DateParser parse) {
+  if (mode != 'p') return NOTADATE;
+  char anydate[DATEENTRYSIZE];
+  copytext(anydate, sizeof anydate, typed);
+  std::size_t used = 0;
+  if (parse(anydate, 'b', used) == DATENONE) return NOTADATE;
+  return datecompare(anydate, todaytext) > 0 ? AFTERTODAY : FORWARDOFFSET;
+}
+
+// One date: a blank first character clears it, anything else is parsed. An
+// entry with text after what the parser read is shown again as read, never
+// taken as typed.
+DateCheck checkdate(char* entry, char mode, DateParser parse) {
+  if (isblankentry(entry)) {
+    std::memcpy(entry, "        ", 9);
+    return {};
+  }
+  char typed[DATEENTRYSIZE];
+  copytext(typed, sizeof typed, entry);
+  std::size_t used = 0;
+  const int16_t result = parse(entry, mode, used);
+  if (result == DATENONE) return {result, rejection(typed, mode, parse)};
+  if (!hasunusedtext(typed, used)) return {result, nullptr};
+  return {std::max<int16_t>(result, DATECONVERTED), UNUSEDTEXT};
+}
+
+// A milestone's Original date due is parsed even when blank, so that a blank
+// entry ends in "????????".
+DateCheck checkmilestonedue(char* entry, DateParser parse) {
+  if (!isblankentry(entry)) return checkdate(entry, 'b', parse);
+  std::size_t used = 0;
+  const int16_t result = parse(entry, 'b', used);
+  return {result, result == DATENONE ? MILESTONEDUE : nullptr};
+}
+
+// Row 24 after a check: the first entry left as "????????" and why, else
+// the first entry not read to its end, else nothing.
+void showreason(const DateCheck (&checks)[DATECOUNT]) {
+  const DateCheck* shown = nullptr;
+  for (const DateCheck& check : checks)
+    if (!shown && check.result == DATENONE) shown = &check;
+  for (const DateCheck& check : checks)
+    if (!shown && check.reason) shown = &check;
+  clearline(REASONROW);
+  if (!shown) return;
+  const std::string_view label = formlabels[shown - checks];
+  alertcolor();
+  showat(REASONROW, 1, std::string(label) + " " + shown->reason);
+  normalcolor();
+}
+
+// Checks all five dates in their fixed order and says on row 24 why the
+// form comes back; 1 when every one is settled, 0 when the form must be
+// shown again (a date was converted or is no date).
 int checkdates(TaskFormValues& form, DateParser parse) {
-  int16_t worst = 0;
-  auto note = [&worst](int16_t result) {
-    if (result > worst) worst = result;
-  };
-  note(checkdate(form.entries[SCHEDSTART], 'b', parse));
-  note(checkdate(form.entries[STARTED], 'p', parse));
-  note(checkdate(form.entries[ENDED], 'p', parse));
-  // A milestone needs a due date: a blank entry is parsed too and fails.
-  if (*form.milestone) note(parse(form.entries[ORIGDUE], 'b'));
-  note(checkdate(form.entries[ORIGDUE], 'b', parse));
-  note(checkdate(form.entries[CURDUE], 'b', parse));
+  DateCheck checks[DATECOUNT];
+  checks[SCHEDSTART] = checkdate(form.entries[SCHEDSTART], 'b', parse);
+  checks[STARTED] = checkdate(form.entries[STARTED], 'p', parse);
+  checks[ENDED] = checkdate(form.entries[ENDED], 'p', parse);
+  checks[ORIGDUE] = *form.milestone ? checkmilestonedue(form.entries[ORIGDUE], parse)
+                                    : checkdate(form.entries[ORIGDUE], 'b', parse);
+  checks[CURDUE] = checkdate(form.entries[CURDUE], 'b', parse);
+  showreason(checks);
+  int16_t worst = DATEREFERENCE;
+  for (const DateCheck& check : checks) worst = std::max(worst, check.result);
   return worst <= DATEASTYPED;
 }
 
@@ -211,7 +281,7 @@ void updateform(Project* project, Task* task) {
       changed = 1;
       return;
     }
-    if (checkdates(form, shiftdate)) break;
+    if (checkdates(form, shiftdateused)) break;
   }
   trimright(description);
   trimright(waitingfor);
@@ -245,7 +315,7 @@ void newtask(Project* project) {
       discardtask(task);
       return;
     }
-    if (checkdates(form, parsedate)) break;
+    if (checkdates(form, parsedateused)) break;
   }
   trimright(task->description);
   trimright(task->waitingfor);

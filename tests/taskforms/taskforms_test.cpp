@@ -273,8 +273,143 @@ INSTANTIATE_TEST_SUITE_P(
         AddCase{"FutureDateEndedIsNoDate",
                 TODAY,
                 {{retype(ENDED, "26/12/23"), ENDED, "????????"}, {retype(ENDED, "26/12/21"), -1, ""}},
-                daterecord({"", "", "26/12/21", "", ""})}),
+                daterecord({"", "", "26/12/21", "", ""})},
+        // Text after what the parser read brings the form back with what was read.
+        AddCase{"OffsetBehindADateIsNotTakenAsTyped",
+                TODAY,
+                {{retype(CUR, "26/12/30 +1 week"), CUR, "26/12/30"}, STORED},
+                daterecord({"", "", "", "", "26/12/30"})},
+        AddCase{"TextBehindTodayIsNotTakenAsTyped",
+                TODAY,
+                {{retype(STARTED, "today foo"), STARTED, "26/12/22"}, STORED},
+                daterecord({"", "26/12/22", "", "", ""})},
+        AddCase{"LettersBehindANumericDateAreNotTakenAsTyped",
+                IN1989,
+                {{retype(SCHED, "89/01/05foo"), SCHED, "89/01/05"}, STORED},
+                daterecord({"89/01/05", "", "", "", ""})},
+        AddCase{"MilestoneDueWithTextBehindItComesBack",
+                TODAY,
+                {{walk({{ORIG, "26/12/30 soon"}, {MILESTONE, "y"}}), ORIG, "26/12/30"}, STORED},
+                daterecord({"", "", "", "26/12/30", ""}, 1)}),
     [](const ::testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+
+// ---- row 24: why the form came back ----
+
+struct ReasonCase {
+  const char* name;
+  const char* form;  // "new" or "update" (on a task due 26/12/30, milestone as given)
+  int milestone;
+  std::string keys;
+  int field;           // the entry that shows "????????"
+  const char* reason;  // row 24
+};
+
+void PrintTo(const ReasonCase& c, std::ostream* out) { *out << c.name; }
+
+class RejectedDateReasons : public TaskForms, public ::testing::WithParamInterface<ReasonCase> {};
+
+TEST_P(RejectedDateReasons, RowTwentyFourNamesTheFirstRejectedField) {
+  const ReasonCase& c = GetParam();
+  const std::string dat =
+      "hGarden\n" + daterecord({"", "", "", "", "26/12/30"}, c.milestone) + "\ntTask\n";
+  writedat(dat);
+  if (std::string(c.form) == "update") {
+    startupdate(1);
+  } else {
+    startnew();
+  }
+  EXPECT_EQ(term->row(24), std::string(80, ' ')) << "no reason before a check";
+  term->type(c.keys);
+  ASSERT_TRUE(showsagain(c.field, "????????")) << term->screen();
+  ASSERT_TRUE(term->waitrow(24, c.reason)) << term->screen();
+  EXPECT_EQ(term->row(24), pad(c.reason, 80));
+  EXPECT_EQ(term->fg(24, 1), 1) << "in the alert colour";
+  EXPECT_TRUE(term->waitcursor(12, 22)) << "the form is editable again";
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+  EXPECT_EQ(readfile("project.dat"), dat);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RejectedDateReasons,
+    ::testing::Values(
+        ReasonCase{"ScheduledStartNotADate", "new", 0, retype(SCHED, "xyzzy"), SCHED,
+                   "Scheduled start: is not a date"},
+        ReasonCase{"DateStartedTomorrow", "new", 0, retype(STARTED, "tomorrow"), STARTED,
+                   "Date started: must not be after today"},
+        ReasonCase{"DateEndedAfterToday", "new", 0, retype(ENDED, "26/12/23"), ENDED,
+                   "Date ended: must not be after today"},
+        ReasonCase{"DateEndedNotADate", "new", 0, retype(ENDED, "26/13/45"), ENDED,
+                   "Date ended: is not a date"},
+        ReasonCase{"MilestoneWithoutOriginalDue", "new", 0, walk({{MILESTONE, "y"}}), ORIG,
+                   "Original date due: a milestone needs an Original date due"},
+        ReasonCase{"MilestoneOriginalDueNotADate", "new", 0,
+                   walk({{ORIG, "someday"}, {MILESTONE, "y"}}), ORIG,
+                   "Original date due: is not a date"},
+        ReasonCase{"CurrentDueNotADate", "new", 0, retype(CUR, "13/13/13"), CUR,
+                   "Current date due: is not a date"},
+        ReasonCase{"FirstOfTwoRejectedFields", "new", 0,
+                   walk({{STARTED, "xyzzy"}, {ENDED, "tomorrow"}}), STARTED,
+                   "Date started: is not a date"},
+        ReasonCase{"RejectionBeforeAnEarlierUnusedText", "new", 0,
+                   walk({{SCHED, "26/12/30 x"}, {CUR, "xyzzy"}}), CUR,
+                   "Current date due: is not a date"},
+        ReasonCase{"UpdateDateEndedTomorrow", "update", 0, retype(ENDED, "tomorrow"), ENDED,
+                   "Date ended: must not be after today"},
+        ReasonCase{"UpdateMilestoneOriginalDueCleared", "update", 1, retype(ORIG, " "), ORIG,
+                   "Original date due: a milestone needs an Original date due"},
+        // Counted forward from a typed date, a started date is refused even
+        // when the result is before today.
+        ReasonCase{"UpdateOffsetForwardInDateStarted", "update", 0,
+                   retype(STARTED, "26/12/10 +1 week"), STARTED,
+                   "Date started: must not count forward from the date typed"}),
+    [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TaskForms, ReasonIsClearedWhenTheFormComesBackWithoutARejection) {
+  writedat("hGarden\n");
+  startnew();
+  term->type(retype(SCHED, "xyzzy"));
+  ASSERT_TRUE(term->waitrow(24, "Scheduled start: is not a date")) << term->screen();
+  term->type(retype(SCHED, "tomorrow"));
+  ASSERT_TRUE(showsagain(SCHED, "26/12/23")) << term->screen();
+  EXPECT_EQ(term->row(24), std::string(80, ' ')) << term->screen();
+  term->type(CTRLQ);
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
+  EXPECT_EQ(lines("project.dat")[1], daterecord({"26/12/23", "", "", "", ""}));
+}
+
+// "+1 week" behind a date in the add form (which takes no offsets): the form
+// comes back with the date it read and says the rest was not used; nothing is
+// stored until the user passes the form again.
+TEST_F(TaskForms, UnusedTextBringsTheAddFormBack) {
+  writedat("hGarden\n");
+  startnew();
+  term->type(retype(CUR, "26/12/30 +1 week"));
+  ASSERT_TRUE(showsagain(CUR, "26/12/30")) << term->screen();
+  ASSERT_TRUE(term->waitrow(24, "Current date due:")) << term->screen();
+  EXPECT_EQ(term->row(24),
+            pad("Current date due: the rest of the entry was not used; check the date shown", 80));
+  EXPECT_TRUE(term->waitcursor(12, 22));
+  EXPECT_EQ(term->waitexit(300), -1) << "the form is still open";
+  EXPECT_EQ(readfile("project.dat"), "hGarden\n");
+  term->type(CTRLQ);
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
+  EXPECT_EQ(lines("project.dat")[1], daterecord({"", "", "", "", "26/12/30"}));
+}
+
+// In the update form an offset is read, and text behind it still brings the
+// form back with the note.
+TEST_F(TaskForms, UnusedTextBehindAnOffsetIsNoted) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntMove me\n");
+  startupdate(1);
+  term->type(retype(CUR, "26/12/30 +1 week soon"));
+  ASSERT_TRUE(showsagain(CUR, "27/01/06")) << term->screen();
+  ASSERT_TRUE(term->waitrow(24, "Current date due: the rest of the entry was not used"))
+      << term->screen();
+  term->type(CTRLQ);
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
+  EXPECT_EQ(lines("project.dat")[1], daterecord({"", "", "", "", "27/01/06"}));
+}
 
 TEST_F(TaskForms, DescriptionIsSavedWithTheTask) {
   writedat("hGarden\n");
