@@ -2,7 +2,10 @@
 // after every rejected character.
 #include "console/choice.h"
 
+#include <cstring>
+
 #include "console/forms.h"
+#include "console/keys.h"
 #include "console/output.h"
 
 void getchoice(int16_t row, int16_t column, char* result, std::string_view allowed) {
@@ -18,5 +21,13 @@ void getchoice(int16_t row, int16_t column, char* result, std::string_view allow
     *result = choice;
     if (allowed.find(choice) != std::string_view::npos) return;
     conwrite("\a");
+  }
+}
+
+void showchoices(std::span<const ScreenText> items) {
+  for (const ScreenText& item : items) {
+    showat(item.row, item.column, item.text);
+    const auto length = int16_t(std::strlen(item.text));
+    if (length > 0) addclickregion(item.row, item.column, int16_t(item.column + length - 1), std::string_view(item.text, 1));
   }
 }

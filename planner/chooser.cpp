@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/forms.h"
+#include "console/keys.h"
 #include "console/screen.h"
 
 namespace {
@@ -12,6 +13,10 @@ constexpr int16_t promptrow = 23;
 constexpr int16_t numbercolumn = 62;
 
 }  // namespace
+
+void choosableline(int16_t row, int number) {
+  addclickregion(row, 1, 80, std::to_string(number) + "\r");
+}
 
 int readpagechoice(std::string_view noun, int count, bool more) {
   const std::string prompt = std::string("Enter the number of the ") + std::string(noun) +

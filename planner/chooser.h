@@ -5,10 +5,15 @@
 // asked for again at the same place, without a redraw and without a message.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
 inline constexpr int choosersize = 10;
+
+// Makes a line of the page a click region that answers with its number
+// and Enter, as if typed at the prompt.
+void choosableline(int16_t row, int number);
 
 // Shows the prompt under a page of count items and reads the answer: the
 // number of an item, 0 for the next page (none on the last page), -1 on Esc.

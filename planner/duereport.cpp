@@ -4,12 +4,16 @@
 // so that a long report costs no system call per line.
 #include "planner/duereport.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string>
 
 #include "calendar/daynum.h"
 #include "console/output.h"
+#include "console/pager.h"
 #include "store/records.h"
 #include "store/taskdates.h"
 
@@ -17,15 +21,36 @@ namespace {
 
 constexpr std::size_t blocksize = 64 * 1024;
 
+bool hascontrol(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 32 || code == 127;
+  });
+}
+
 class ReportWriter {
  public:
-  ReportWriter() { buffer.reserve(blocksize + 256); }
+  explicit ReportWriter(Pager* pager) : pager(pager), glyphs(pager != nullptr || isatty(STDOUT_FILENO) == 1) {
+    buffer.reserve(blocksize + 256);
+  }
   ~ReportWriter() { flush(); }
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
 
   void add(std::string_view text) { buffer.append(text); }
-  void addfield(const char* text, std::size_t size) { buffer.append(text, strnlen(text, size)); }
+  // A stored text; on a terminal its control characters become glyphs.
+  void addfield(const char* text, std::size_t size) {
+    const std::string_view field(text, strnlen(text, size));
+    if (!glyphs || !hascontrol(field)) {
+      buffer.append(field);
+      return;
+    }
+    flush();
+    if (pager)
+      pager->writestored(field);
+    else
+      conwritestored(field);
+  }
   void addnumber(int value) {
     char digits[16];
     auto result = std::to_chars(digits, digits + sizeof digits, value);
@@ -36,11 +61,18 @@ class ReportWriter {
     if (buffer.size() >= blocksize) flush();
   }
   void flush() {
-    if (!buffer.empty()) conwrite(buffer);
+    if (!buffer.empty()) {
+      if (pager)
+        pager->write(buffer);
+      else
+        conwrite(buffer);
+    }
     buffer.clear();
   }
 
  private:
+  Pager* pager;
+  bool glyphs;
   std::string buffer;
 };
 
@@ -83,8 +115,8 @@ void startline(ReportWriter& out, const Task* task, const char* kind) {
 
 }  // namespace
 
-int duereport() {
-  ReportWriter out;
+int duereport(Pager* pager) {
+  ReportWriter out(pager);
   const DayCounter counter;
   int attention = 0;
   for (const Project* project = projectlist; project != nullptr; project = project->next) {

@@ -2,5 +2,9 @@
 // every project with the days left, "DUE TODAY" or "OVERDUE".
 #pragma once
 
-// 1 when a line ended in "DUE TODAY" or "OVERDUE", else 0.
-int duereport();
+class Pager;
+
+// 1 when a line ended in "DUE TODAY" or "OVERDUE", else 0. With a pager the
+// report pauses after each screenful. On a terminal the control characters
+// of stored texts show as glyphs.
+int duereport(Pager* pager = nullptr);

@@ -8,6 +8,7 @@
 #include "console/forms.h"
 #include "console/keys.h"
 #include "console/output.h"
+#include "console/pager.h"
 #include "console/screen.h"
 #include "console/textcase.h"
 #include "planner/duereport.h"
@@ -22,11 +23,18 @@ const ScreenText listmenutexts[] = {
     {6, 26, "DUEBOOK PROGRAM"},
     {8, 22, "List Unfinished tasks"},
     {10, 17, "Do you want to..."},
+};
+
+// Each item's line is a click region for its digit.
+const ScreenText listmenuitems[] = {
     {12, 21, "1 - list tasks for One project"},
     {13, 21, "2 - list all Unfinished tasks"},
     {14, 21, "3 - List all overdue tasks"},
     {15, 21, "4 - list Due dates"},
     {16, 21, "0 - Return to main menu"},
+};
+
+const ScreenText listmenuprompt[] = {
     {18, 17, "Enter the number of your choice (0-4):"},
 };
 
@@ -39,7 +47,8 @@ constexpr const char* notasksfound = "No tasks found.  Press any key to return t
 
 void showduedates() {
   newscreen();
-  duereport();
+  Pager pager;
+  duereport(&pager);
   conwrite("\nPress any key to continue");
   waitkey();
 }
@@ -49,6 +58,8 @@ void showduedates() {
 void listmenu() {
   newscreen();
   showtexts(listmenutexts);
+  showchoices(listmenuitems);
+  showtexts(listmenuprompt);
   char choice = 0;
   getchoice(18, 58, &choice, listmenukeys);
   switch (downcase(choice)) {

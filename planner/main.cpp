@@ -11,6 +11,7 @@
 #include "fileprompt/fileexists.h"
 #include "planner/cmdline.h"
 #include "planner/duereport.h"
+#include "planner/helppage.h"
 #include "planner/loadsave.h"
 #include "planner/mainmenu.h"
 #include "planner/version.h"
@@ -42,6 +43,10 @@ void warnofhangupcopy() {
 
 int main(int argc, char** argv) {
   if (const int code = runcommandline(argc, argv); code >= 0) return code;
+  // The menus need the terminal: one too small is told so before anything
+  // is read or written. The due-date check needs it only when it waits.
+  if (!duecheckasked(argc, argv)) needterminal();
+  usehelppage();
   sethanguphook(savebeforehangup);
   conprintf("DUEBOOK, Version %s.\n", plannerversion);
   // The paths once, for the whole run; makename's messages come where the

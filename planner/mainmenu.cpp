@@ -16,6 +16,10 @@ const ScreenText mainmenutexts[] = {
     {6, 26, "DUEBOOK PROGRAM"},
     {8, 29, "Main Menu"},
     {10, 17, "Do you want to..."},
+};
+
+// Each item's line is a click region for its digit.
+const ScreenText mainmenuitems[] = {
     {12, 21, "1 - List unfinished tasks"},
     {13, 21, "2 - Select a project"},
     {14, 21, "3 - Add a new project"},
@@ -23,6 +27,9 @@ const ScreenText mainmenutexts[] = {
     {16, 21, "5 - Write file and keep running"},
     {17, 21, "6 - Quit and abandon any updates"},
     {18, 21, "7 - Exit and update project file"},
+};
+
+const ScreenText mainmenuprompt[] = {
     {20, 17, "Enter the number of your choice (1-7):"},
 };
 
@@ -36,6 +43,8 @@ void mainmenu() {
   for (;;) {
     newscreen();
     showtexts(mainmenutexts);
+    showchoices(mainmenuitems);
+    showtexts(mainmenuprompt);
     char choice = 0;
     getchoice(20, 58, &choice, mainmenukeys);
     switch (downcase(choice)) {

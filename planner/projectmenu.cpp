@@ -24,12 +24,19 @@ const ScreenText projectmenutexts[] = {
     {6, 26, "DUEBOOK PROGRAM"},
     {8, 25, "Process a Project"},
     {11, 17, "Do you want to..."},
+};
+
+// Each item's line is a click region for its digit.
+const ScreenText projectmenuitems[] = {
     {13, 21, "1 - list unfinished Tasks"},
     {14, 21, "2 - List all tasks"},
     {15, 21, "3 - Add a new task"},
     {16, 21, "4 - Update a task"},
     {17, 21, "5 - Print the current project"},
     {18, 21, "0 - Return to main menu"},
+};
+
+const ScreenText projectmenuprompt[] = {
     {20, 17, "Enter the number of your choice (0-5):"},
 };
 
@@ -68,8 +75,10 @@ void browse(Project* project, const char* titlestart, bool openonly, const char*
 void showmenu(const std::string& heading) {
   newscreen();
   showtexts(projectmenutexts);
+  showchoices(projectmenuitems);
+  showtexts(projectmenuprompt);
   const int column = 40 - int(heading.size()) / 2;
-  showat(9, int16_t(column < 1 ? 1 : column), heading);
+  showstoredat(9, int16_t(column < 1 ? 1 : column), heading);
 }
 
 // While the menu is open, a save that merges changes saved elsewhere keeps

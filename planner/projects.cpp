@@ -32,10 +32,11 @@ constexpr int newnamewidth = 37;
 void showprojectline(int16_t row, int number, const Project* project, const char* today) {
   const ProjectCounts counts = countproject(project, today);
   shownumat(row, 1, int16_t(number));
-  showat(row, 8, std::string_view(project->name, strnlen(project->name, sizeof project->name)));
+  showstoredat(row, 8, std::string_view(project->name, strnlen(project->name, sizeof project->name)));
   shownumat(row, 49, int16_t(counts.total));
   shownumat(row, 56, int16_t(counts.open));
   shownumat(row, 63, int16_t(counts.due));
+  choosableline(row, number);
 }
 
 // Draws one page of the selection: the head, then a line for each project.
@@ -77,7 +78,7 @@ void deleteproject() {
   newscreen();
   const std::size_t length = strnlen(project->name, sizeof project->name);
   showat(1, 1, "Are you sure you want to delete");
-  showat(1, 33, std::string_view(project->name, length));
+  showstoredat(1, 33, std::string_view(project->name, length));
   int16_t answer = 0;
   flagfield(1, int16_t(35 + length), &answer);
   editfields();

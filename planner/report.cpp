@@ -24,6 +24,7 @@
 #include "calendar/clock.h"
 #include "console/keys.h"
 #include "console/output.h"
+#include "console/pager.h"
 #include "fileprompt/getfile.h"
 #include "store/taskdates.h"
 
@@ -33,16 +34,65 @@ namespace {
 
 constexpr int PAGELINES = 45;
 
-void writepagehead(std::FILE* out, const Project* project, const char* date, int page) {
-  std::fprintf(out, "\fProject Report;  Project:  %s;  Date:  %s;  Page:  %d\n\n", project->name,
-               date, page);
-  std::fprintf(out, "%-50s Original Current  Status\n\n", "Description");
-}
-
 const char* statemark(const Task* task) {
   if (taskdone(task)) return "[ DONE ]";
   if (taskstarted(task)) return "[ACTIVE]";
   return "[      ]";
+}
+
+// Where the report's lines go: text is the report's own, stored the
+// project's and tasks' texts (which the terminal shows as glyphs where they
+// hold control characters).
+struct FileSink {
+  std::FILE* out;
+  void text(std::string_view t) { std::fwrite(t.data(), 1, t.size(), out); }
+  void stored(std::string_view t) { text(t); }
+};
+
+struct PagerSink {
+  Pager& pager;
+  void text(std::string_view t) { pager.write(t); }
+  void stored(std::string_view t) { pager.writestored(t); }
+};
+
+// A stored text of at most size characters, then blanks up to width.
+template <typename Sink>
+void storedfield(Sink& out, const char* text, std::size_t size, std::size_t width) {
+  const std::size_t length = strnlen(text, size);
+  out.stored(std::string_view(text, length));
+  if (length < width) out.text(std::string(width - length, ' '));
+}
+
+template <typename Sink>
+void writepagehead(Sink& out, const Project* project, const char* date, int page) {
+  out.text("\fProject Report;  Project:  ");
+  out.stored(project->name);
+  out.text(std::string(";  Date:  ") + date + ";  Page:  " + std::to_string(page) + "\n\n");
+  out.text("Description                                        Original Current  Status\n\n");
+}
+
+template <typename Sink>
+void formatreport(Sink& out, const Project* project, const char* date) {
+  int page = 1;
+  int line = 50;  // above the limit, so that the first milestone opens page 1
+  for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+    if (task->milestone == 0) continue;
+    if (line > PAGELINES) {
+      writepagehead(out, project, date, page);
+      line = 1;
+      ++page;
+    }
+    storedfield(out, task->description, sizeof task->description, 50);
+    out.text(" ");
+    storedfield(out, task->origdue, 8, 8);
+    out.text(" ");
+    storedfield(out, task->curdue, 8, 8);
+    out.text(" ");
+    out.text(statemark(task));
+    out.text("\n");
+    ++line;
+  }
+  out.text("\f");
 }
 
 std::string_view lastcomponent(std::string_view name) {
@@ -116,19 +166,12 @@ void printtospooler(const Project* project, const char* date) {
 }
 
 // The report on the terminal, through the console output so that the screen
-// model sees it, then a key wait so that it can be read.
+// model sees it, a screenful at a time, then a key wait so that it can be
+// read.
 void printtoconsole(const Project* project, const char* date) {
-  char* text = nullptr;
-  size_t size = 0;
-  std::FILE* out = open_memstream(&text, &size);
-  if (out == nullptr) {
-    reportopenfailure(errno);
-    return;
-  }
-  writereport(out, project, date);
-  std::fclose(out);
-  conwrite(std::string_view(text, size));
-  std::free(text);
+  Pager pager;
+  PagerSink out{pager};
+  formatreport(out, project, date);
   pressanykey();
 }
 
@@ -160,20 +203,8 @@ void printtofile(const Project* project, const char* date, const std::string& na
 }  // namespace
 
 void writereport(std::FILE* out, const Project* project, const char* date) {
-  int page = 1;
-  int line = 50;  // above the limit, so that the first milestone opens page 1
-  for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-    if (task->milestone == 0) continue;
-    if (line > PAGELINES) {
-      writepagehead(out, project, date, page);
-      line = 1;
-      ++page;
-    }
-    std::fprintf(out, "%-50s %-8.8s %-8.8s %s\n", task->description, task->origdue, task->curdue,
-                 statemark(task));
-    ++line;
-  }
-  std::fputc('\f', out);
+  FileSink sink{out};
+  formatreport(sink, project, date);
 }
 
 void printproject(Project* project) {

@@ -23,9 +23,9 @@ int16_t taskcard(const Project* project, const Task* task, std::string_view titl
   newscreen();
   showat(6, 26, "DUEBOOK PROGRAM");
   int column = 40 - int(title.size()) / 2;
-  showat(8, int16_t(column < 1 ? 1 : column), title);
+  showstoredat(8, int16_t(column < 1 ? 1 : column), title);
   showat(10, 1, "PROJECT:");
-  showat(10, 12, fieldtext(project->name, sizeof project->name));
+  showstoredat(10, 12, fieldtext(project->name, sizeof project->name));
 
   struct TextLine {
     int16_t row;
@@ -43,7 +43,7 @@ int16_t taskcard(const Project* project, const Task* task, std::string_view titl
   };
   for (const TextLine& line : lines) {
     showat(line.row, labelcolumn, line.label);
-    showat(line.row, valuecolumn, line.value);
+    showstoredat(line.row, valuecolumn, line.value);
   }
   showat(19, labelcolumn, "Milestone?");
   showflagat(19, valuecolumn, task->milestone);

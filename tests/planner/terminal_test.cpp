@@ -1,0 +1,300 @@
+// The planner at the terminal: what a click picks, the way out, the size
+// check, help, glyphs for stored control characters and paged output.
+#include <csignal>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/planner/plannertest.h"
+
+namespace plannertest {
+namespace {
+
+constexpr const char* MOUSEON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+
+struct Cell {
+  int row;
+  int column;
+};
+
+// Keys that lead from the main menu to a screen, a click there, and what
+// it does: the row that shows the text afterwards; 0: no key (the screen
+// stays as it was); -1: the program ends with code.
+struct ClickCase {
+  const char* name;
+  const char* keys;
+  Cell click;
+  int row;
+  const char* shows;
+  int code = 0;
+};
+
+void PrintTo(const ClickCase& c, std::ostream* out) { *out << c.name; }
+
+class Click : public PlannerTest, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(Click, PicksWhatItPointsAt) {
+  const ClickCase& c = GetParam();
+  usefixture("three.dat");
+  startatmenu();
+  ASSERT_TRUE(term.waitoutput(MOUSEON));
+  for (const char* key = c.keys; *key != '\0'; ++key) keys(std::string(1, *key));
+  const std::string before = term.screen();
+  term.click(c.click.row, c.click.column);
+  if (c.row < 0) {
+    EXPECT_EQ(term.waitexit(), c.code) << term.screen();
+  } else if (c.row == 0) {
+    term.waitquiet(300);
+    EXPECT_EQ(term.screen(), before) << "a click that gives no key changed the screen";
+  } else {
+    EXPECT_TRUE(term.waitrow(c.row, c.shows)) << term.screen();
+  }
+}
+
+const ClickCase clickcases[] = {
+    // Main menu: any cell of an item's line is its digit.
+    {"main_u_of_List_unfinished", "", {12, 30}, 8, "List Unfinished tasks"},
+    {"main_e_of_Select_is_no_longer_exit", "", {13, 26}, 3, "Select a Project"},
+    {"main_A_of_Add", "", {14, 25}, 8, "Add a New Project"},
+    {"main_last_letter_of_Delete_a_project", "", {15, 40}, 3, "Select a Project"},
+    {"main_W_of_Write", "", {16, 25}, 1, "No updates were done"},
+    {"main_blank_after_the_digit_7", "", {18, 22}, -1, "", 0},
+    {"main_the_digit_6", "", {17, 21}, -1, "", 1},
+    {"main_title", "", {6, 30}, 0, ""},
+    {"main_prompt", "", {20, 20}, 0, ""},
+    {"main_prompt_field", "", {20, 58}, 0, ""},
+    {"main_blank_cell", "", {22, 40}, 0, ""},
+    {"main_just_past_an_item", "", {12, 46}, 0, ""},
+    // Listing menu: the e of "One" is item 1, not exit and update.
+    {"list_e_of_One_is_no_longer_exit", "1", {12, 42}, 3, "Select a Project"},
+    {"list_U_of_Unfinished", "1", {13, 34}, 8, "List all unfinished tasks"},
+    {"list_title", "1", {8, 30}, 0, ""},
+    // Project selection: a line gives its number and Enter.
+    {"select_name_of_the_second_project", "2", {8, 30}, 9, "Project:  Beta"},
+    {"select_count_of_the_third_project", "2", {9, 52}, 9, "Project:  Gamma"},
+    {"select_head", "2", {3, 30}, 0, ""},
+    // Project menu.
+    {"project_e_of_Update", "21\r", {16, 30}, 3, "Select a task"},
+    {"project_e_of_Return_is_no_longer_exit", "21\r", {18, 26}, 8, "Main Menu"},
+    {"project_blank_in_Add_a_new_task", "21\r", {15, 30}, 8, "Add a new task"},
+    {"project_heading", "21\r", {9, 35}, 0, ""},
+    // The update form's task list.
+    {"tasks_the_tasks_line", "21\r4", {7, 30}, 8, "Update a task"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Click, ::testing::ValuesIn(clickcases),
+                         [](const ::testing::TestParamInfo<ClickCase>& info) { return std::string(info.param.name); });
+
+using Terminal = PlannerTest;
+
+// In the add form a click on a field moves there; on a label it types
+// nothing.
+TEST_F(Terminal, ClickInTheAddFormMovesToTheFieldAndALabelTypesNothing) {
+  usefixture("three.dat");
+  startatmenu();
+  for (const char* key : {"2", "1", "\r", "3"}) keys(key);
+  ASSERT_TRUE(term.waitrow(8, "Add a new task"));
+  ASSERT_TRUE(term.waitcursor(12, 22));
+  term.click(17, 5);  // the label "Description:"
+  term.waitquiet();
+  EXPECT_EQ(term.row(17).substr(1, 12), "Description:");
+  EXPECT_EQ(term.cursor(), std::make_pair(12, 22)) << "the click moved the cursor";
+  term.click(17, 22);  // the Description field
+  ASSERT_TRUE(term.waitcursor(17, 22));
+  keys("Clicked");
+  EXPECT_EQ(textat(term, 17, 22, 7), "Clicked");
+  EXPECT_EQ(textat(term, 12, 22, 7), "       ") << "typed into the first field";
+  keys("\x17");  // Ctrl-W: the form is taken
+  ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
+  keys("2");
+  EXPECT_TRUE(term.waitrow(17, "Clicked")) << term.screen();
+}
+
+// The colour reset comes before the cursor is shown again, after the last
+// time the planner took the terminal, however it ends.
+void expectcoloursreset(TermHarness& term) {
+  const std::string& out = term.output();
+  const std::size_t on = out.rfind(MOUSEON);
+  ASSERT_NE(on, std::string::npos);
+  const std::size_t reset = out.find("\x1b[0m", on);
+  const std::size_t shown = out.rfind("\x1b[?25h");
+  ASSERT_NE(reset, std::string::npos) << "no colour reset";
+  ASSERT_NE(shown, std::string::npos);
+  EXPECT_LT(reset, shown);
+  EXPECT_GT(shown, on);
+}
+
+TEST_F(Terminal, EveryWayOutResetsTheColoursBeforeTheCursorShows) {
+  const struct {
+    const char* name;
+    const char* key;
+    int sig;
+    int code;
+  } ways[] = {
+      {"exit and update", "7", 0, 0}, {"quit", "6", 0, 1},           {"SIGTERM", nullptr, SIGTERM, 1},
+      {"hang-up", nullptr, SIGHUP, 1}, {"fatal signal", nullptr, SIGSEGV, 128 + SIGSEGV},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    TermHarness run;
+    usefixture("three.dat");
+    ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
+    ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):"));
+    ASSERT_TRUE(run.waitoutput(MOUSEON));
+    if (way.key != nullptr)
+      run.type(way.key);
+    else
+      run.signal(way.sig);
+    EXPECT_EQ(run.waitexit(), way.code);
+    expectcoloursreset(run);
+  }
+}
+
+TEST_F(Terminal, TooSmallSaysSoAndEndsWithOneHavingReadAndWrittenNothing) {
+  usefixture("three.dat");
+  const std::string before = data();
+  TermHarness small(20, 60);
+  ASSERT_TRUE(small.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
+  EXPECT_EQ(small.waitexit(), 1);
+  EXPECT_EQ(small.output(),
+            "duebook needs a terminal of at least 80 columns and 24 rows; this one has 60 columns and 20 rows.\r\n");
+  EXPECT_EQ(data(), before);
+  EXPECT_FALSE(fs::exists(folder / "project.lck")) << "the data folder was touched";
+  EXPECT_FALSE(fs::exists(folder / "project.bak"));
+}
+
+TEST_F(Terminal, TerminalsOfEightyByTwentyFourAndLargerWork) {
+  for (auto [rows, columns] : {std::pair{24, 80}, std::pair{43, 132}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    usefixture("three.dat");
+    TermHarness run(rows, columns);
+    ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
+    ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+    run.type("2");
+    EXPECT_TRUE(run.waitrow(3, "Select a Project"));
+    run.type("0\r");
+    ASSERT_TRUE(run.waitrow(8, "Main Menu"));
+    run.type("7");
+    EXPECT_EQ(run.waitexit(), 0);
+  }
+}
+
+// The screen as cells with their colours.
+std::vector<std::tuple<char32_t, int, int>> cells(TermHarness& term) {
+  std::vector<std::tuple<char32_t, int, int>> all;
+  for (int r = 1; r <= 24; ++r)
+    for (int c = 1; c <= 80; ++c) all.emplace_back(term.cell(r, c), term.fg(r, c), term.bg(r, c));
+  return all;
+}
+
+// F1 draws the help page; the next key puts the screen back cell for cell,
+// cursor included, and does nothing else.
+void expecthelpandback(TermHarness& term) {
+  term.waitquiet();
+  const auto before = cells(term);
+  const auto cursor = term.cursor();
+  term.type("\x1bOP");
+  ASSERT_TRUE(term.waitrow(1, "DUEBOOK HELP")) << term.screen();
+  EXPECT_TRUE(term.waitfor("Dates  26/12/22"));
+  term.type("7");  // used up: would exit at the main menu
+  term.waitquiet(300);
+  EXPECT_EQ(cells(term), before) << term.screen();
+  EXPECT_EQ(term.cursor(), cursor);
+}
+
+TEST_F(Terminal, HelpAtTheMainMenuInAFormAndAtAKeyWait) {
+  usefixture("three.dat");
+  startatmenu();
+  expecthelpandback(term);
+  // A form: still editable where it was.
+  for (const char* key : {"2", "1", "\r", "3"}) keys(key);
+  ASSERT_TRUE(term.waitcursor(12, 22));
+  keys("\r\r\r\r\rDesc");
+  ASSERT_TRUE(term.waitcursor(17, 26));
+  expecthelpandback(term);
+  keys("ribed");
+  EXPECT_EQ(textat(term, 17, 22, 9), "Described");
+  keys("\x1b");
+  ASSERT_TRUE(term.waitrow(8, "Process a Project"));
+  // A key wait: a task card.
+  keys("2");
+  ASSERT_TRUE(term.waitrow(22, "Press any key for next task."));
+  expecthelpandback(term);
+  keys(" ");
+  EXPECT_TRUE(term.waitrow(22, "No (more) items found.")) << term.screen();
+}
+
+// Everything a screen wrote between two points, its own sequences taken
+// out: what is left below 32 are the control characters it wrote raw.
+std::string rawcontrols(std::string_view out) {
+  std::string found;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    if (c == 0x1b && i + 1 < out.size() && out[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < out.size() && !(out[end] >= 0x40 && out[end] <= 0x7e)) ++end;
+      i = end;
+      continue;
+    }
+    if (c == '\r' || c == '\n') continue;
+    if (c < 32 || c == 127) found += std::to_string(c) + " ";
+  }
+  return found;
+}
+
+TEST_F(Terminal, CardOfATaskWithControlCharactersWritesThemAsGlyphs) {
+  writedata(
+      "hCtl\x0bproject\n"
+      "d                27/01/10                00\n"
+      "tVertical\x0btab, shift\x0eout, escape\x1b[2J end\n"
+      "wbell\x07 and \x01 and \x7f\n");
+  startatmenu();
+  for (const char* key : {"2", "1", "\r"}) keys(key);
+  const std::size_t from = term.output().size();
+  keys("2");
+  ASSERT_TRUE(term.waitrow(22, "Press any key for next task."));
+  term.waitquiet();
+  EXPECT_EQ(rawcontrols(std::string_view(term.output()).substr(from)), "");
+  for (auto [row, column, text] : {std::tuple{17, 22, "Vertical\u2642tab, shift\u266bout, escape\u2190[2J end"},
+                                   std::tuple{18, 22, "bell\u2022 and \u263a and \u00b7"},
+                                   std::tuple{10, 12, "Ctl\u2642project"}})
+    EXPECT_EQ(textat(term, row, column, std::string(text).size()), text);
+  EXPECT_TRUE(term.waitrow(6, "DUEBOOK PROGRAM")) << "the card was cleared by a stored Esc";
+}
+
+TEST_F(Terminal, DueDatesOfSixtyTasksPauseAfterEachScreenfulAndEscSkipsToTheEnd) {
+  std::string file = "hMany\n";
+  for (int i = 1; i <= 60; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "d                27/01/10                00\nttask %02d\n", i);
+    file += line;
+  }
+  writedata(file);
+  TermHarness run(24, 80);
+  ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
+  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):"));
+  run.type("1");
+  ASSERT_TRUE(run.waitrow(18, "Enter the number of your choice (0-4):"));
+  run.waitquiet();
+  run.type("4");
+  ASSERT_TRUE(run.waitrow(24, "-- more --")) << run.screen();
+  EXPECT_TRUE(run.waitfor("task 21 end   is due in 19 days"));
+  EXPECT_FALSE(run.waitfor("task 22 ", 300)) << "went on without a key";
+  run.type(" ");
+  ASSERT_TRUE(run.waitfor("task 44 "));
+  EXPECT_TRUE(run.waitrow(24, "-- more --"));
+  EXPECT_FALSE(run.waitfor("task 45 ", 300));
+  run.type("\x1b");
+  ASSERT_TRUE(run.waitfor("Press any key to continue")) << run.screen();
+  EXPECT_TRUE(run.waitfor("task 60 end"));
+  const std::string& out = run.output();
+  int pauses = 0;
+  for (std::size_t at = out.find("-- more --"); at != std::string::npos; at = out.find("-- more --", at + 1))
+    ++pauses;
+  EXPECT_EQ(pauses, 2) << "Esc skipped to the end without pausing again";
+  run.type(" ");
+  EXPECT_TRUE(run.waitrow(18, "Enter the number of your choice (1-7):") || run.waitrow(20, "(1-7)"));
+}
+
+}  // namespace
+}  // namespace plannertest
