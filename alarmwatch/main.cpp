@@ -10,12 +10,14 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -173,6 +175,7 @@ class Watcher {
   ~Watcher() {
     if (events >= 0) close(events);
     if (signals >= 0) close(signals);
+    if (timer >= 0) close(timer);
   }
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
@@ -193,6 +196,7 @@ class Watcher {
   std::string name;
   int events = -1;     // inotify
   int signals = -1;    // signalfd for SIGTERM, SIGINT, SIGCHLD
+  int timer = -1;      // timerfd on the boot clock, which counts a suspend too
   int folderwatch = -1;
   int filewatch = -1;
   bool watchtold = false;         // the folder could not be watched, and we said so
@@ -211,6 +215,9 @@ bool Watcher::setup() {
   // A reader of our output that goes away must not end the watcher.
   std::signal(SIGPIPE, SIG_IGN);
   events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  // Without it the sleep is a poll timeout, which stops while the computer
+  // is suspended.
+  timer = timerfd_create(CLOCK_BOOTTIME, TFD_CLOEXEC | TFD_NONBLOCK);
   if (signals < 0 || events < 0) {
     std::fprintf(stderr, "alarmwatch: cannot watch %s: %s\n", path, std::strerror(errno));
     return false;
@@ -286,14 +293,27 @@ bool Watcher::drainevents() {
 bool Watcher::wait(int ms) {
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::milliseconds(ms);
+  if (timer >= 0) {
+    itimerspec wake{};
+    wake.it_value.tv_sec = ms / 1000;
+    wake.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000 + 1;  // never 0, which disarms
+    timerfd_settime(timer, 0, &wake, nullptr);
+  }
   const bool onterminal = isatty(STDOUT_FILENO);
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
-    if (left <= 0) return true;
-    pollfd fds[3] = {{events, POLLIN, 0}, {signals, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
-    const int n = poll(fds, onterminal ? 3 : 2, static_cast<int>(left));
+    int timeout = -1;
+    if (timer < 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+      if (left <= 0) return true;
+      timeout = static_cast<int>(left);
+    }
+    pollfd fds[4] = {{events, POLLIN, 0}, {signals, POLLIN, 0}, {timer, POLLIN, 0}, {STDOUT_FILENO, 0, 0}};
+    const int n = poll(fds, onterminal ? 4 : 3, timeout);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return true;
+    if (n < 0) {
+      sleep(1);  // not seen in practice; never a busy loop
+      return true;
+    }
     if (fds[1].revents & POLLIN) {
       signalfd_siginfo info;
       while (read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
@@ -301,8 +321,12 @@ bool Watcher::wait(int ms) {
         if (info.ssi_signo == SIGCHLD) reapnotifiers();
       }
     }
-    if (onterminal && (fds[2].revents & (POLLHUP | POLLERR))) return false;
+    if (onterminal && (fds[3].revents & (POLLHUP | POLLERR))) return false;
     if ((fds[0].revents & POLLIN) && drainevents()) return true;
+    if (fds[2].revents & POLLIN) {
+      std::uint64_t expirations;
+      if (read(timer, &expirations, sizeof expirations) > 0) return true;
+    }
   }
 }
 

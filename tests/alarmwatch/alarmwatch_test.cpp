@@ -335,4 +335,29 @@ TEST_F(AlarmwatchTest, ItEndsWhenItsTerminalGoesAway) {
   EXPECT_EQ(watcher.wait(3000), 0);
 }
 
+TEST_F(AlarmwatchTest, WrongArgumentsGetTheUsageAndTouchNothing) {
+  const std::string usage =
+      "Usage: alarmwatch FILE         list the alarms, then ring each at its time\n"
+      "       alarmwatch --once FILE  ring what is due this minute and end\n"
+      "       alarmwatch --list FILE  list the alarms and end\n";
+  const std::vector<std::vector<std::string>> calls = {
+      {}, {"--once"}, {"--list"}, {"--watch", alarms.string()}, {"--once", alarms.string(), "extra"}, {"-x"}};
+  for (const auto& args : calls) {
+    SCOPED_TRACE(args.empty() ? "no arguments" : args[0]);
+    std::vector<std::string> argv{ALARMWATCH_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    RunResult r = run(argv, dir);
+    EXPECT_EQ(r.exitcode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, usage);
+    EXPECT_FALSE(fs::exists(alarms));
+  }
+  for (const char* help : {"--help", "-h"}) {
+    RunResult r = run({ALARMWATCH_PROGRAM, help}, dir);
+    EXPECT_EQ(r.exitcode, 0);
+    EXPECT_EQ(r.out, usage);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 }  // namespace
