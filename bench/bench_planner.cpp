@@ -1,6 +1,8 @@
 // In-process benchmarks of the planner's costs that grow with the number of
-// tasks: load, save (with its syncs), the due-date report written to a file,
-// the project counts of the selection screen, and the overdue walk.
+// tasks: load, save (with its syncs), the save's check for changes saved
+// elsewhere on its own, a save that merges such changes, the due-date
+// report written to a file, the project counts of the selection screen, and
+// the overdue walk.
 //
 // The data files come from gendata; BENCH_DATA names the folder holding
 // project-<N>.dat for every N benchmarked (bench/run.sh makes them).
@@ -127,6 +129,64 @@ void BM_save(benchmark::State& state) {
   pertask(state, n);
 }
 
+// The check every save makes before it writes: project.dat read again and
+// compared with the bytes last read or written. This is the part of
+// BM_save that a save without the check would not have.
+void BM_changecheck(benchmark::State& state) {
+  long n = state.range(0);
+  datafolder(n);
+  loadonce();
+  for (auto _ : state) {
+    std::string ondisk;
+    int error = 0;
+    readwhole(datpath, ondisk, error);
+    benchmark::DoNotOptimize(ondisk == basebytes);
+  }
+  pertask(state, n);
+}
+
+// The file with the texts of 1% of its tasks changed, as another machine
+// would have saved it.
+std::string changedelsewhere(const std::string& bytes) {
+  std::string changed;
+  changed.reserve(bytes.size() + bytes.size() / 1000);
+  long tasks = 0;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    if (line.starts_with("t") && tasks++ % 100 == 0) line += " (changed elsewhere)";
+    changed += line;
+    changed += '\n';
+    start = end + 1;
+  }
+  return changed;
+}
+
+// A save after another machine changed 1% of the tasks: the check finds
+// the change, the records of the file and of the base are read, merged with
+// those in memory and written.
+void BM_savemerge(benchmark::State& state) {
+  long n = state.range(0);
+  datafolder(n);
+  loadonce();
+  const std::string theirs = changedelsewhere(basebytes);
+  for (auto _ : state) {
+    state.PauseTiming();
+    loadonce();
+    {
+      std::FILE* file = std::fopen(datpath.c_str(), "w");
+      std::fwrite(theirs.data(), 1, theirs.size(), file);
+      std::fclose(file);
+    }
+    changed = 1;
+    state.ResumeTiming();
+    tofile("/dev/null", [] { savedata(); });
+  }
+  pertask(state, n);
+}
+
 void BM_duereport(benchmark::State& state) {
   long n = state.range(0);
   std::string report = datafolder(n) + "/report.txt";
@@ -180,6 +240,8 @@ void sizesfromempty(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_load)->Apply(sizesfromempty);
 BENCHMARK(BM_save)->Apply(sizesfromempty);
+BENCHMARK(BM_changecheck)->Apply(sizesfromempty);
+BENCHMARK(BM_savemerge)->Apply(sizes);
 BENCHMARK(BM_duereport)->Apply(sizesfromempty);
 BENCHMARK(BM_counts)->Apply(sizes);
 BENCHMARK(BM_overdue)->Apply(sizes);

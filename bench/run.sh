@@ -10,7 +10,9 @@
 #  3. the same on a pseudo-terminal: "duebook -f" up to its "Press any key"
 #     against cat of the very bytes it wrote, and the start to the main
 #     menu, with peak memory against the size of the file;
-#  4. a save against copying the file with a sync.
+#  4. a save against copying the file with a sync;
+#  and, from 1., the save's check for changes saved elsewhere beside the
+#  save's own time, and a save that merges 1% of the tasks changed.
 # BENCH_RUNS (default 10) runs are timed per figure, medians shown; at 1M
 # and more BENCH_RUNS_LARGE (default 3). BENCH_FILTER picks in-process
 # benchmarks; BENCH_MAX=100000 stops earlier.
@@ -74,6 +76,29 @@ awk -F, '
     printf "%10s", "spread"
     for (k = 1; k <= 3; k++) printf " %14s", (order[k] in lo && lo[order[k]] > 0) ? sprintf("%.2fx", hi[order[k]] / lo[order[k]]) : "-"
     print ""
+  }' "$csv"
+
+echo
+echo "== the save's check for changes saved elsewhere (ms, wall clock): save is a whole save"
+echo "   with its check; check the read and compare alone; save/without: the save against the"
+echo "   same save less its check (at most 1.50x); merge: a save after another machine changed"
+echo "   1% of the tasks"
+awk -F, '
+  /^"BM_/ {
+    name = $1; gsub(/"/, "", name); split(name, part, "/")
+    unit = $5; scale = unit == "ms" ? 1 : unit == "us" ? 1e-3 : unit == "ns" ? 1e-6 : 1e3
+    ms[part[1], part[2] + 0] = $3 * scale; sizes[part[2] + 0] = 1
+  }
+  END {
+    printf "%10s %10s %10s %14s %10s %12s\n", "N", "save", "check", "save/without", "merge", "merge/save"
+    for (n = 1000; (n in sizes); n *= 10) {
+      if (!(("BM_save", n) in ms) || !(("BM_changecheck", n) in ms)) continue
+      save = ms["BM_save", n]; check = ms["BM_changecheck", n]
+      merge = (("BM_savemerge", n) in ms) ? ms["BM_savemerge", n] : 0
+      without = save > check ? save / (save - check) : 0
+      permerge = save > 0 ? merge / save : 0
+      printf "%10d %10.3f %10.3f %13.2fx %10.3f %11.2fx\n", n, save, check, without, merge, permerge
+    }
   }' "$csv"
 
 echo
