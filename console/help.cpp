@@ -8,6 +8,7 @@
 namespace {
 
 std::span<const std::string_view> page;
+bool shown = false;
 
 constexpr int LASTROW = 24;
 
@@ -27,4 +28,9 @@ void drawhelp() {
     out += line;
   }
   overlaywrite(out);
+  shown = true;
 }
+
+void helpdone() { shown = false; }
+
+bool helpshown() { return shown; }

@@ -15,3 +15,6 @@ void sethelppage(std::span<const std::string_view> lines);
 // screen (not into the screen model, which keeps what it covers).
 bool helppageset();
 void drawhelp();
+// The page is taken away; until then a redraw of the screen draws it again.
+void helpdone();
+bool helpshown();

@@ -74,6 +74,7 @@ Input readinput() {
 void showhelp() {
   drawhelp();
   readinput();
+  helpdone();
   redrawscreen(0);
 }
 

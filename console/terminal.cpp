@@ -21,6 +21,7 @@
 #include <cstdlib>
 
 #include "base/retry.h"
+#include "console/help.h"
 #include "console/output.h"
 #include "console/overlay.h"
 #include "console/terminalio.h"
@@ -198,6 +199,12 @@ void stopnow() {
 
 int screenrows() { return terminalsize(ttyfd >= 0 ? ttyfd : STDOUT_FILENO).ws_row; }
 
+// The screen from the model, and the help page over it while it shows.
+void drawagain() {
+  redrawscreen(screenrows());
+  if (helpshown()) drawhelp();
+}
+
 // What the signal handlers noted, done outside them.
 void handlenoted() {
   char bytes[64];
@@ -212,11 +219,11 @@ void handlenoted() {
     continued = 0;
     resized = 0;
     taketerminal();
-    redrawscreen(screenrows());
+    drawagain();
   }
   if (resized) {
     resized = 0;
-    redrawscreen(screenrows());
+    drawagain();
   }
 }
 

@@ -382,6 +382,27 @@ TEST(KeyEchoHelp, F1DrawsTheHelpPageAndTheNextKeyPutsTheScreenBack) {
   EXPECT_TRUE(term.waitrow(2, "key 122 #3"));
 }
 
+TEST(KeyEchoHelp, ResizeWhileTheHelpPageShowsKeepsItUntilTheNextKey) {
+  TermHarness term;
+  ASSERT_TRUE(term.start({KEYECHO, ::testing::TempDir() + "keyecho-unused", "help"}));
+  ASSERT_TRUE(term.waitfor("keyecho ready"));
+  term.type("a");
+  ASSERT_TRUE(term.waitrow(2, "key 97 #1"));
+  term.waitquiet();
+  const auto before = cells(term, 24);
+  term.type("\x1bOP");
+  ASSERT_TRUE(term.waitrow(1, "KEYECHO HELP"));
+  term.waitquiet();
+  term.forget();
+  term.resize(30, 90);
+  EXPECT_TRUE(term.waitrow(1, "KEYECHO HELP")) << term.screen();
+  term.waitquiet();
+  term.type("b");
+  ASSERT_TRUE(term.waitrow(5, "0123456789 L"));
+  term.waitquiet();
+  EXPECT_EQ(cells(term, 24), before);
+}
+
 TEST(KeyEchoSize, TooSmallSaysSoAndEndsWithOneHavingWrittenNothing) {
   TermHarness term(20, 60);
   ASSERT_TRUE(term.start({KEYECHO}));

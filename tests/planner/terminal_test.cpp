@@ -1,5 +1,7 @@
 // The planner at the terminal: what a click picks, the way out, the size
 // check, help, glyphs for stored control characters and paged output.
+#include <termios.h>
+
 #include <csignal>
 #include <string>
 #include <tuple>
@@ -222,6 +224,53 @@ TEST_F(Terminal, HelpAtTheMainMenuInAFormAndAtAKeyWait) {
   expecthelpandback(term);
   keys(" ");
   EXPECT_TRUE(term.waitrow(22, "No (more) items found.")) << term.screen();
+}
+
+// A resize, and a stop from outside followed by fg, each draw the screen
+// again from the planner's own copy: the emulator is made to forget it
+// first, so only the planner can bring it back.
+TEST_F(Terminal, ResizeAndStopAndContinueDrawTheScreenAgain) {
+  usefixture("three.dat");
+  TermHarness run;
+  ASSERT_TRUE(run.startjob({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
+  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):"));
+  run.type("1");
+  ASSERT_TRUE(run.waitrow(18, "Enter the number of your choice (0-4):"));
+  run.waitquiet();
+  const auto before = cells(run);
+  const auto cursor = run.cursor();
+
+  run.forget();
+  run.resize(30, 100);
+  ASSERT_TRUE(run.waitrow(8, "List Unfinished tasks")) << run.screen();
+  run.waitquiet();
+  EXPECT_EQ(cells(run), before);
+  EXPECT_EQ(run.cursor(), cursor);
+
+  const std::size_t from = run.output().size();
+  run.signal(SIGTSTP);
+  ASSERT_TRUE(run.waitoutput("\x1b[?1000l", from));
+  run.waitquiet();
+  termios mode;
+  ASSERT_TRUE(run.ttymode(mode));
+  EXPECT_TRUE(mode.c_lflag & ICANON) << "cooked while stopped";
+  EXPECT_TRUE(mode.c_lflag & ECHO);
+  const std::string stopping = run.output().substr(from);
+  EXPECT_NE(stopping.find("\x1b[0m"), std::string::npos) << "colours reset while stopped";
+  run.forget();
+  const std::size_t stopped = run.output().size();
+  run.signal(SIGCONT);
+  ASSERT_TRUE(run.waitoutput(MOUSEON, stopped));
+  ASSERT_TRUE(run.waitrow(8, "List Unfinished tasks")) << run.screen();
+  run.waitquiet();
+  ASSERT_TRUE(run.ttymode(mode));
+  EXPECT_FALSE(mode.c_lflag & ICANON) << "raw again";
+  EXPECT_EQ(cells(run), before);
+  EXPECT_EQ(run.cursor(), cursor);
+  run.type("0");
+  ASSERT_TRUE(run.waitrow(8, "Main Menu"));
+  run.type("7");
+  EXPECT_EQ(run.waitexit(), 0);
 }
 
 // Everything a screen wrote between two points, its own sequences taken
