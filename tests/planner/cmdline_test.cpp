@@ -59,6 +59,17 @@ TEST_F(CommandLine, HelpNamesEveryOptionAndEndsWithZero) {
   EXPECT_FALSE(fs::exists(datafile()));
 }
 
+// The README shows the help page; it must be the one the program gives.
+TEST_F(CommandLine, ReadmeShowsTheHelpPage) {
+  const std::string readme = readfile(README_PATH);
+  const std::string opening = "`duebook --help` lists the options:\n\n```\n";
+  const std::size_t start = readme.find(opening);
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t end = readme.find("```", start + opening.size());
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(readme.substr(start + opening.size(), end - start - opening.size()), duebook({"--help"}).out);
+}
+
 TEST_F(CommandLine, VersionIsOneLineAndEndsWithZero) {
   const DetachedRun run = duebook({"--version"});
   EXPECT_EQ(run.exitcode, 0);
