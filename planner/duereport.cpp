@@ -14,6 +14,8 @@
 #include "calendar/daynum.h"
 #include "console/output.h"
 #include "console/pager.h"
+#include "planner/loadsave.h"
+#include "store/filescan.h"
 #include "store/records.h"
 #include "store/taskdates.h"
 
@@ -107,40 +109,89 @@ class DayCounter {
   bool valid_ = false;
 };
 
-void startline(ReportWriter& out, const Task* task, const char* kind) {
+void startline(ReportWriter& out, const Task& task, const char* kind) {
   out.add("   Task:  ");
-  out.addfield(task->description, sizeof task->description);
+  out.addfield(task.description, sizeof task.description);
   out.add(kind);
 }
+
+// The report, fed with the projects in order, each followed by its tasks in
+// order: from the records in memory, or straight from the data file.
+class DueReport : public RecordVisitor {
+ public:
+  explicit DueReport(Pager* pager) : out_(pager) {}
+
+  void project(const Project& project) override {
+    closeproject();
+    out_.add("\nProject:  ");
+    out_.addfield(project.name, sizeof project.name);
+    out_.add("\n");
+    inproject_ = true;
+    out_.endline();
+  }
+
+  void task(const Task& task) override {
+    if (taskdone(&task)) return;
+    if (const char* start = scheduledstart(&task)) {
+      startline(out_, task, " start is ");
+      if (writeending(out_, counter_.daysto(start))) attention_ = 1;
+      pending_ = true;
+      out_.endline();
+    }
+    if (const char* due = duedate(&task)) {
+      startline(out_, task, " end   is ");
+      if (writeending(out_, counter_.daysto(due))) attention_ = 1;
+      pending_ = true;
+      out_.endline();
+    }
+  }
+
+  // Ends the last project; the report's result.
+  int finish() {
+    closeproject();
+    out_.flush();
+    return attention_;
+  }
+
+ private:
+  void closeproject() {
+    if (inproject_ && !pending_) out_.add("   No pending tasks\n");
+    inproject_ = pending_ = false;
+    out_.endline();
+  }
+
+  ReportWriter out_;
+  const DayCounter counter_;
+  int attention_ = 0;
+  bool inproject_ = false;
+  bool pending_ = false;
+};
 
 }  // namespace
 
 int duereport(Pager* pager) {
-  ReportWriter out(pager);
-  const DayCounter counter;
-  int attention = 0;
+  DueReport report(pager);
   for (const Project* project = projectlist; project != nullptr; project = project->next) {
-    out.add("\nProject:  ");
-    out.addfield(project->name, sizeof project->name);
-    out.add("\n");
-    bool pending = false;
-    for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-      if (taskdone(task)) continue;
-      if (const char* start = scheduledstart(task)) {
-        startline(out, task, " start is ");
-        if (writeending(out, counter.daysto(start))) attention = 1;
-        pending = true;
-        out.endline();
-      }
-      if (const char* due = duedate(task)) {
-        startline(out, task, " end   is ");
-        if (writeending(out, counter.daysto(due))) attention = 1;
-        pending = true;
-        out.endline();
-      }
-    }
-    if (!pending) out.add("   No pending tasks\n");
-    out.endline();
+    report.project(*project);
+    for (const Task* task = project->tasks; task != nullptr; task = task->next) report.task(*task);
   }
-  return attention;
+  return report.finish();
+}
+
+int reportbeforeload() {
+  std::string_view bytes;
+  if (readdata(bytes)) {
+    const int attention = duereportfrom(bytes);
+    if (attention >= 0) return attention;
+  }
+  // A file not read whole, or a record the load skips: the load first, so
+  // that its messages come before the report.
+  loaddata();
+  return duereport();
+}
+
+int duereportfrom(std::string_view bytes) {
+  DueReport report(nullptr);
+  if (!visitrecords(bytes, report)) return -1;
+  return report.finish();
 }

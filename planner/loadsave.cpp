@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "base/nomemory.h"
 #include "calendar/clock.h"
@@ -33,13 +34,40 @@ void showpathmessages(const std::vector<std::string>& messages) {
   for (const std::string& message : messages) std::fputs(message.c_str(), stderr);
 }
 
-void loaddata() try {
+namespace {
+
+// The data file as the login report read it, until the records are built.
+std::string readahead;
+bool haveread = false;
+
+}  // namespace
+
+bool readdata(std::string_view& bytes) try {
   timestamp(startstamp);
-  const StoreReport report = loadfile(datpath);
+  int error = 0;
+  haveread = readwhole(datpath, readahead, error) == StoreStep::none;
+  if (!haveread) std::string().swap(readahead);
+  bytes = readahead;
+  return haveread;
+} catch (const std::bad_alloc&) {
+  nomemory();
+}
+
+void loaddata() try {
+  // After readdata the day of the start stays the one the report counted
+  // from, and the file is not read again.
+  if (!haveread) timestamp(startstamp);
+  const StoreReport report = haveread ? loadfrom(std::move(readahead)) : loadfile(datpath);
+  std::string().swap(readahead);
+  haveread = false;
   shownotes(report);
   if (report.skipped != 0) changed = 1;
 } catch (const std::bad_alloc&) {
   nomemory();
+}
+
+void loadread() {
+  if (haveread) loaddata();
 }
 
 int savedata() try {

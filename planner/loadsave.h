@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The path of a file in the folder the environment variable names; when
@@ -16,7 +17,16 @@ void showpathmessages(const std::vector<std::string>& messages);
 
 // Takes startstamp and loads datpath into projectlist, with its messages
 // after the banner; skipped records set changed once they have been shown.
+// After readdata, the records are built from the bytes it read whole
+// (startstamp kept, the file not read again).
 void loaddata();
+// Takes startstamp and reads datpath whole, for the login report: true,
+// with the bytes (valid until the records are built), when it was read
+// whole.
+bool readdata(std::string_view& bytes);
+// Builds the records from the bytes readdata read, unless loaddata has
+// built them already.
+void loadread();
 // Clears the screen and writes the data file when changed is 1. Returns 1
 // when the data was written (or nothing had changed), 0 when the save
 // failed: then project.dat and project.bak are as they were, changed stays

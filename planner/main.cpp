@@ -61,12 +61,16 @@ int main(int argc, char** argv) {
   if (inuse && !duecheck) folderinuse(holder);
   if (!inuse) warnofhangupcopy();
   showpathmessages(pathmessages);
-  loaddata();
   if (duecheck) {
-    if (duereport() == 0) std::exit(0);
+    // The report from the file's bytes; the records are built only when
+    // the menus follow.
+    if (reportbeforeload() == 0) std::exit(0);
     if (inuse) folderinuse(holder);
     conwrite("\nPress any key to continue");
     waitkey();
+    loadread();
+  } else {
+    loaddata();
   }
   mainmenu();
 }

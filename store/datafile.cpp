@@ -17,6 +17,7 @@
 #include "store/datapaths.h"
 #include "store/fileops.h"
 #include "store/merge.h"
+#include "store/recordreader.h"
 
 char startstamp[18];
 std::string basebytes;
@@ -68,57 +69,7 @@ void notefailurewhy(StoreReport& report, StoreStep step, const std::string& path
 
 // ---------------------------------------------------------------- reading
 
-// Longest record one read takes; the rest of a longer line is read next as
-// a record of its own.
-constexpr std::size_t maxread = 179;
 constexpr std::size_t readblock = 1 << 20;
-
-// Hands out the records of a data file's bytes. A line ends with LF, CR LF
-// or a lone CR (files from any system load whole); the line end is counted
-// as the one character it was on the old system, so a file with CR LF or CR
-// reads exactly as the same file with LF.
-class RecordReader {
- public:
-  explicit RecordReader(std::string_view bytes) : bytes_(bytes) {}
-
-  // False at the end of the bytes.
-  bool next(std::string_view& record) {
-    if (pos_ == bytes_.size()) return false;
-    const char* start = bytes_.data() + pos_;
-    const std::size_t available = bytes_.size() - pos_;
-    // A line end within reach: at most maxread characters before an LF or
-    // a lone CR, or maxread - 1 before a CR LF.
-    const std::size_t window = std::min(available, maxread + 1);
-    const std::size_t end = lineend(start, window);
-    std::size_t take, consumed;
-    if (end + 1 < window && start[end] == '\r' && start[end + 1] == '\n') {
-      take = end;
-      consumed = end + 2;
-    } else if (end < std::min(window, maxread)) {
-      take = end;
-      consumed = end + 1;
-    } else {
-      // No line end within maxread characters: the first maxread form a
-      // record of their own and the rest is read next.
-      take = consumed = std::min(available, maxread);
-    }
-    record = std::string_view(start, take);
-    pos_ += consumed;
-    return true;
-  }
-
- private:
-  // The place of the first CR or LF among the first size characters, or size.
-  static std::size_t lineend(const char* start, std::size_t size) {
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', size));
-    const std::size_t before = lf == nullptr ? size : std::size_t(lf - start);
-    const auto* cr = static_cast<const char*>(std::memchr(start, '\r', before));
-    return cr == nullptr ? before : std::size_t(cr - start);
-  }
-
-  std::string_view bytes_;
-  std::size_t pos_ = 0;
-};
 
 // A descriptor of fileops.open, closed with fileops.close.
 class FileDescriptor {
@@ -134,21 +85,6 @@ class FileDescriptor {
  private:
   int fd_;
 };
-
-// A field's text from a record, cut to the field.
-void fieldtext(char* field, std::size_t size, std::string_view text) {
-  const std::size_t length = std::min(text.size(), size - 1);
-  std::memcpy(field, text.data(), length);
-  field[length] = '\0';
-}
-
-void recorddate(char (&date)[9], const char* columns) {
-  std::memcpy(date, columns, 8);
-  date[8] = '\0';
-}
-
-// A flag column: the code of its character less that of "0".
-int16_t digitflag(char c) { return int16_t(static_cast<unsigned char>(c) - '0'); }
 
 // The state of a load: the project and task that following records belong to.
 struct Loader {
@@ -182,7 +118,7 @@ struct Loader {
   void header(std::string_view record) {
     finishproject();
     Project* created = newprojectrecord();
-    fieldtext(created->name, sizeof created->name, record.substr(1));
+    taketext(created->name, sizeof created->name, record.substr(1));
     created->prev = lastproject;
     if (lastproject != nullptr)
       lastproject->next = created;
@@ -195,15 +131,9 @@ struct Loader {
 
   void dates(std::string_view record) {
     if (project == nullptr) return skip("Date record sfound before first project\n", record);
-    if (record.size() < 43) return skip("Date record is too short\n", record);
+    if (record.size() < DATERECORD) return skip("Date record is too short\n", record);
     Task* created = newtaskrecord();
-    recorddate(created->started, record.data() + 1);
-    recorddate(created->ended, record.data() + 9);
-    recorddate(created->curdue, record.data() + 17);
-    recorddate(created->schedstart, record.data() + 25);
-    recorddate(created->origdue, record.data() + 33);
-    created->milestone = digitflag(record[41]);
-    created->critical = digitflag(record[42]);
+    takedates(*created, record);
     pending.push_back(created);
     task = created;
   }
@@ -212,7 +142,7 @@ struct Loader {
   void text(std::string_view record, const char* noproject, const char* notask, char (Task::*field)[60]) {
     if (project == nullptr) return skip(noproject, record);
     if (task == nullptr) return skip(notask, record);
-    fieldtext(task->*field, sizeof(task->*field), record.substr(1));
+    taketext(task->*field, sizeof(task->*field), record.substr(1));
   }
 
   void take(std::string_view record) {
@@ -543,6 +473,15 @@ void takerecords(std::string_view bytes, Project*& list, StoreReport& report) {
   loader.finishproject();
 }
 
+namespace {
+
+// After the notes of skipped records, one key wait for all of them.
+void noteskipped(StoreReport& report) {
+  if (report.skipped != 0) addnote(report, "Press any key to continue.", true);
+}
+
+}  // namespace
+
 StoreReport loadfile(const std::string& path) {
   clearprojects();
   changed = 0;
@@ -575,7 +514,18 @@ StoreReport loadfile(const std::string& path) {
   } else {
     basebytes = std::move(bytes);
   }
-  if (report.skipped != 0) addnote(report, "Press any key to continue.", true);
+  noteskipped(report);
+  return report;
+}
+
+StoreReport loadfrom(std::string bytes) {
+  clearprojects();
+  changed = 0;
+  datanotread = false;
+  StoreReport report;
+  takerecords(bytes, projectlist, report);
+  basebytes = std::move(bytes);
+  noteskipped(report);
   return report;
 }
 

@@ -90,6 +90,11 @@ void takerecords(std::string_view bytes, Project*& list, StoreReport& report);
 // marks once the user has seen the reports.
 StoreReport loadfile(const std::string& path);
 
+// The same load from bytes already read whole from the data file (the
+// read of the login report): the same records, notes and base as loadfile
+// when its read gives these bytes.
+StoreReport loadfrom(std::string bytes);
+
 // The data file's text for the projects of list: every record ended by LF,
 // the tasks in list order, a blank-only text left out.
 std::string formatrecords(const Project* list);

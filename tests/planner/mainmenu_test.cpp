@@ -1,4 +1,5 @@
 // The main menu, the file commands and the program's entry.
+#include <cctype>
 #include <csignal>
 #include <string>
 
@@ -299,6 +300,69 @@ TEST_F(ProgramEntry, DashFWithSomethingOverdueWaitsThenShowsTheMainMenu) {
   EXPECT_NE(out.find("Next year end   is due in 14 days\n\nPress any key to continue"), std::string::npos);
   term.type(" ");
   ASSERT_TRUE(atmainmenu()) << term.screen();
+}
+
+// A bad record: its messages and their key wait come first, then the report
+// of what was loaded, as without "-f"; the skipped record makes the data
+// one to save.
+TEST_F(ProgramEntry, DashFWithABadRecordShowsItsMessagesBeforeTheReport) {
+  writedata("hLater\nd                27/01/05                00\ntNext year\nxbroken\n"
+            "d                26/12/20                00\ntOverdue\n");
+  start({"-f"});
+  ASSERT_TRUE(term.waitfor("Press any key to continue.")) << term.screen();
+  term.waitquiet();
+  // The text written, without the terminal's mode sequences.
+  const auto text = [this] {
+    std::string out = written(), plain;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      if (out[i] != '\x1b') {
+        plain += out[i];
+        continue;
+      }
+      while (i + 1 < out.size() && !std::isalpha(static_cast<unsigned char>(out[i + 1]))) ++i;
+      ++i;
+    }
+    return plain;
+  };
+  EXPECT_EQ(text(), "DUEBOOK, Version 2.21.\nInvalid record type\nxbroken\nRecord skipped.\n\n"
+                    "Press any key to continue.");
+  term.type(" ");
+  ASSERT_TRUE(term.waitfor("Press any key to continue")) << term.screen();
+  term.waitquiet();
+  EXPECT_EQ(text(), "DUEBOOK, Version 2.21.\nInvalid record type\nxbroken\nRecord skipped.\n\n"
+                    "Press any key to continue."
+                    "\nProject:  Later\n"
+                    "   Task:  Overdue end   is OVERDUE\n"
+                    "   Task:  Next year end   is due in 14 days\n"
+                    "\nPress any key to continue");
+  term.type(" ");
+  ASSERT_TRUE(atmainmenu()) << term.screen();
+  keys("7");
+  EXPECT_EQ(term.waitexit(), 0);
+  // Written in task order, each task's empty wait note as the lone letter.
+  EXPECT_EQ(data(), "hLater\nd                26/12/20                00\ntOverdue\nw\n"
+                    "d                27/01/05                00\ntNext year\nw\n");
+}
+
+// The report is written from the file; after the key the menus have the
+// file's records, in task order, and nothing to save.
+TEST_F(ProgramEntry, DashFThenTheMenusHaveTheRecordsOfTheFile) {
+  writedata("hAttention\nd                26/12/30                00\ntLater one\n"
+            "d                26/12/21                00\ntOverdue one\n");
+  start({"-f"});
+  ASSERT_TRUE(term.waitfor("Press any key to continue")) << term.screen();
+  term.waitquiet();
+  EXPECT_NE(written().find("   Task:  Overdue one end   is OVERDUE\n   Task:  Later one end   is due in 8 days\n"),
+            std::string::npos)
+      << written();
+  term.type(" ");
+  ASSERT_TRUE(atmainmenu()) << term.screen();
+  keys("5");
+  EXPECT_TRUE(term.waitfor("No updates were done")) << term.screen();
+  keys(" ");
+  ASSERT_TRUE(atmainmenu()) << term.screen();
+  keys("2");
+  EXPECT_TRUE(term.waitfor("Attention")) << term.screen();
 }
 
 TEST_F(ProgramEntry, DashFWithoutADataFileReportsNothingAndEndsWithZero) {
