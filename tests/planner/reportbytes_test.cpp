@@ -94,6 +94,7 @@ std::vector<Fixture> fixtures() {
          record.insert(record.size() - 1, "\r");
          return "hDos\r\n" + record + "tline\r\n";
        }()},
+      {"lone CR line ends", "hMac\r" + d(U, U, "26/12/20", U, U).replace(43, 1, "\r") + "tOld system\r"},
       {"a NUL in a text", "hNul\n" + d(U, U, "27/01/01", U, U) + std::string("tab\0cd\n", 7)},
       {"a task without a text", "hBare\n" + d(U, U, "26/12/22", U, U)},
   };
