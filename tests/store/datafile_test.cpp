@@ -211,19 +211,6 @@ TEST_F(DataFile, MissingDataFileOrAFolderInItsPlaceStartsEmpty) {
   EXPECT_EQ(projectlist, nullptr);
 }
 
-// Reads that give the file up to a cut and then fail, as a disk error
-// midway does.
-std::size_t readable = 0;
-ssize_t readtothecut(int fd, void* buffer, size_t count) {
-  if (readable == 0) {
-    errno = EIO;
-    return -1;
-  }
-  const ssize_t got = systemfileops.read(fd, buffer, std::min(count, readable));
-  if (got > 0) readable -= std::size_t(got);
-  return got;
-}
-
 // What was read before the failure is kept and its bad records reported;
 // then the error with a key wait of its own, then the wait for the skipped
 // records. A file cut between records leaves nothing to save.

@@ -116,18 +116,6 @@ TEST_F(SafeSave, SymbolicLinkAsTheDataFileStaysOneAndItsTargetIsReplaced) {
   EXPECT_FALSE(fs::exists(folder / "project.tmp"));
 }
 
-// Reads that fail after the first 20 bytes, as a disk error midway does.
-std::size_t readable = 0;
-ssize_t readtothecut(int fd, void* buffer, size_t count) {
-  if (readable == 0) {
-    errno = EIO;
-    return -1;
-  }
-  const ssize_t got = systemfileops.read(fd, buffer, std::min(count, readable));
-  if (got > 0) readable -= std::size_t(got);
-  return got;
-}
-
 TEST_F(SafeSave, FileNotReadWholeIsNeverReplacedLaterSavesGoToTheCopy) {
   const std::string big = original + original + original;
   const std::string copy = "Writing output file...\n*** WARNING *** " + datpath +

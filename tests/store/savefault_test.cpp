@@ -191,6 +191,24 @@ class SaveFaults : public ::testing::Test {
     // saved since would be a change made elsewhere, to be merged.
     basebytes = olddat;
   }
+  // A save of the changes in a child process that ends (exit code 86) just
+  // before the given step; the child's wait status.
+  int savekilledat(int step) {
+    changed = 1;
+    injector = Injector{};
+    injector.failat = step;
+    injector.kill = true;
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      freopen("/dev/null", "w", stdout);
+      savedata();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
+  }
   int savequietly() {
     Capture out;
     const int result = savedata();
@@ -263,19 +281,7 @@ TEST_F(SaveFaults, EachStepKilledLeavesACompleteDataFileAndTheNextSaveWorks) {
     const std::string& step = steps[i];
     SCOPED_TRACE("killed before step " + std::to_string(i + 1) + ": " + step);
     reset();
-    changed = 1;
-    injector = Injector{};
-    injector.failat = int(i + 1);
-    injector.kill = true;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      freopen("/dev/null", "w", stdout);
-      savedata();
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = savekilledat(int(i + 1));
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 86) << "the save did not reach the step";
     ASSERT_TRUE(exists("project.dat")) << "no project.dat";
@@ -309,19 +315,7 @@ TEST_F(SaveFaults, EachStepOfAMergingSaveKilledLeavesTheirFileOrTheMergedOne) {
     SCOPED_TRACE("killed before step " + std::to_string(step));
     reset();
     writefile(folder / "project.dat", theirs);
-    changed = 1;
-    injector = Injector{};
-    injector.failat = step;
-    injector.kill = true;
-    std::fflush(stdout);
-    const pid_t child = fork();
-    if (child == 0) {
-      freopen("/dev/null", "w", stdout);
-      savedata();
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = savekilledat(step);
     ASSERT_TRUE(WIFEXITED(status));
     const std::string left = dat();
     EXPECT_TRUE(left == theirs || left == merged) << "project.dat is neither their file nor the merged data";

@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include "planner/loadsave.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
+#include "store/fileops.h"
 #include "store/records.h"
 #include "tests/support/testfiles.h"
 
@@ -104,6 +107,19 @@ class Keys {
  private:
   int fd_ = -1;
 };
+
+// Reads that give the file up to a cut of readable bytes and then fail, as
+// a disk error midway does: set fileops.read to readtothecut.
+inline std::size_t readable = 0;
+inline ssize_t readtothecut(int fd, void* buffer, size_t count) {
+  if (readable == 0) {
+    errno = EIO;
+    return -1;
+  }
+  const ssize_t got = systemfileops.read(fd, buffer, std::min(count, readable));
+  if (got > 0) readable -= std::size_t(got);
+  return got;
+}
 
 // The records in memory, one line each: "h name", then per task
 // "key|started|ended|curdue|schedstart|origdue|m c|description|waitingfor".
