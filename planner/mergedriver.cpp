@@ -24,8 +24,13 @@ bool readrecords(const char* path, Project*& list) {
     std::fprintf(stderr, "duebook --merge: cannot read %s: %s\n", path, reason(error));
     return false;
   }
-  StoreReport skipped;  // a bad record is left out, as a load would skip it
+  // A bad record is left out, as a load would skip it, and named.
+  StoreReport skipped;
   takerecords(bytes, list, skipped);
+  if (skipped.skipped != 0) {
+    std::fprintf(stderr, "duebook --merge: records of %s left out:\n", path);
+    for (const StoreNote& note : skipped.notes) std::fputs(note.text.c_str(), stderr);
+  }
   return true;
 }
 

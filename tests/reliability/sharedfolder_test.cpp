@@ -266,6 +266,49 @@ TEST_F(SharedFolder, MergeDriverNamesTheFileItCannotReadAndLeavesOursAlone) {
   EXPECT_EQ(readfile(folder / "ours"), datafile);
   EXPECT_EQ(merge("'" + (folder / "base").string() + "'"), 1);
   EXPECT_EQ(readfile(err), "usage: duebook --merge BASE OURS THEIRS\n");
+
+  // A bad record is left out of the merge and named.
+  writefile(folder / "theirs", datafile + "xNot a record\n");
+  EXPECT_EQ(merge("'" + (folder / "base").string() + "' '" + (folder / "ours").string() + "' '" +
+                  (folder / "theirs").string() + "'"),
+            0);
+  EXPECT_EQ(readfile(err), "duebook --merge: records of " + (folder / "theirs").string() +
+                               " left out:\nInvalid record type\nxNot a record\nRecord skipped.\n\n");
+  EXPECT_EQ(readfile(folder / "ours"), datafile);
+}
+
+// With ORG_DATA empty the data is in the directory the planner started in;
+// a directory change in the report's file name prompt must not move it.
+TEST_F(SharedFolder, DirectoryChangeInTheFilePromptDoesNotMoveTheData) {
+  fs::create_directory(folder / "sub");
+  TermHarness term;
+  ASSERT_TRUE(term.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH}, {"ORG_DATA="}, folder.string()));
+  ASSERT_TRUE(atmainmenu(term)) << term.screen();
+  term.type("3");
+  ASSERT_TRUE(term.waitcursor(10, 37)) << term.screen();
+  term.type("Mine\r");
+  ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
+  term.waitquiet();
+  term.type("5");
+  ASSERT_TRUE(term.waitfor("Enter file name")) << term.screen();
+  term.waitquiet();
+  term.type("\\\r");
+  ASSERT_TRUE(term.waitfor("Enter the new directory")) << term.screen();
+  term.waitquiet();
+  term.type("sub\r");
+  ASSERT_TRUE(term.waitrow(7, (folder / "sub").string() + "/")) << term.screen();
+  term.waitquiet();
+  term.type("/\r");  // gives up: back to the project menu
+  ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
+  term.waitquiet();
+  term.type("w");
+  ASSERT_TRUE(term.waitfor("Done.")) << term.screen();
+  EXPECT_EQ(readfile(folder / "project.dat"), "hMine\n" + datafile);
+  EXPECT_FALSE(fs::exists(folder / "sub" / "project.dat"));
+  term.type(" ");
+  ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
+  term.type("q");
+  EXPECT_EQ(term.waitexit(), 1);
 }
 
 }  // namespace
