@@ -89,6 +89,26 @@ TEST_F(ReportScreen, ConsoleShowsTheReportAndWaitsForAKey) {
   expectback();
 }
 
+// A report longer than a screen stops after each screenful; Esc shows the
+// rest at once.
+TEST_F(ReportScreen, LongReportOnTheConsolePausesAndEscSkipsToTheEnd) {
+  start({"60"});
+  term.type("con\r");
+  ASSERT_TRUE(term.waitfor("-- more --")) << term.screen();
+  EXPECT_FALSE(term.waitfor("Press any key to continue.", 300)) << "went on without a key";
+  term.type(" ");
+  ASSERT_TRUE(term.waitoutput("-- more --", term.output().find("-- more --") + 1)) << term.screen();
+  term.type("\x1b");
+  ASSERT_TRUE(term.waitfor("Press any key to continue.")) << term.screen();
+  const std::string& out = term.output();
+  int pauses = 0;
+  for (std::size_t at = out.find("-- more --"); at != std::string::npos; at = out.find("-- more --", at + 1))
+    ++pauses;
+  EXPECT_EQ(pauses, 2);
+  term.type(" ");
+  expectback();
+}
+
 TEST_F(ReportScreen, GivingUpWritesNothing) {
   fakespooler();
   start();
