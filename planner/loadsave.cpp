@@ -17,7 +17,10 @@ namespace {
 
 void shownotes(const StoreReport& report) {
   for (const StoreNote& note : report.notes) {
-    conwrite(note.text);
+    const std::string_view text(note.text);
+    conwrite(text.substr(0, note.recordstart));
+    conwritestored(text.substr(note.recordstart, note.recordlength));
+    conwrite(text.substr(note.recordstart + note.recordlength));
     if (note.keywait) waitkey();
   }
 }

@@ -112,6 +112,8 @@ struct Loader {
     text.append(record);
     text += "\nRecord skipped.\n\n";
     addnote(report, std::move(text));
+    report.notes.back().recordstart = std::strlen(message);
+    report.notes.back().recordlength = record.size();
     ++report.skipped;
   }
 

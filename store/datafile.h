@@ -29,6 +29,10 @@ struct StoreNote {
   std::string text;
   bool keywait = false;
   bool aboutsaves = false;  // says where later saves go: for a run that saves
+  // The part of text that is a record as the file holds it (a skipped
+  // record): a terminal shows its control characters as glyphs.
+  std::size_t recordstart = 0;
+  std::size_t recordlength = 0;
 };
 
 // The steps of a load or a save that can fail.

@@ -311,6 +311,21 @@ TEST_F(Terminal, CardOfATaskWithControlCharactersWritesThemAsGlyphs) {
   EXPECT_TRUE(term.waitrow(6, "DUEBOOK PROGRAM")) << "the card was cleared by a stored Esc";
 }
 
+// A skipped record is shown as the file holds it, its control characters
+// as glyphs.
+TEST_F(Terminal, SkippedRecordWithControlCharactersIsShownWithGlyphs) {
+  writedata("hProject\nzodd\x0e\x0brecord\x1b[2J\n");
+  start();
+  ASSERT_TRUE(term.waitfor("Record skipped.")) << term.screen();
+  term.waitquiet();
+  EXPECT_TRUE(term.waitfor("zodd\u266b\u2642record\u2190[2J")) << term.screen();
+  EXPECT_TRUE(term.waitfor("Invalid record type")) << "the screen was cleared by a stored Esc";
+  const std::string out = term.output();
+  const std::size_t at = out.find("zodd");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(rawcontrols(std::string_view(out).substr(at, out.find("Record skipped.") - at)), "");
+}
+
 TEST_F(Terminal, DueDatesOfSixtyTasksPauseAfterEachScreenfulAndEscSkipsToTheEnd) {
   std::string file = "hMany\n";
   for (int i = 1; i <= 60; ++i) {
