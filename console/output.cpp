@@ -62,9 +62,9 @@ void conwritestored(std::string_view text) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 32 && c != 127) continue;
+    if (c == 0 || (c >= 32 && c != 127)) continue;  // NUL is no stored character: as it is
     translate(text.substr(start, i - start), model);
-    emit(cp437controlglyph(c), model);  // NUL has none: it is left out
+    emit(cp437controlglyph(c), model);
     start = i + 1;
   }
   translate(text.substr(start), model);
