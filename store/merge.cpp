@@ -125,20 +125,20 @@ Project* mergeprojects(Project* base, Project* ours, Project* theirs, const Proj
   const PairKeys ourkeys = pairkeys(ours);
   const PairKeys theirkeys = pairkeys(theirs);
 
-  std::vector<Project*> discards;  // records of ours and theirs that do not
+  std::vector<Project*> discards;  // records of ours and theirs left out of the result
 
   // The file's projects, in the file's order.
   std::vector<Project*> fileorder;
   std::unordered_map<std::string, int> seen;
   for (Project* their = theirs; their != nullptr; their = their->next) {
     const std::string key = pairkey(their, seen);
-    Project* base = lookup(basekeys, key);
+    const Project* inbase = lookup(basekeys, key);
     Project* our = lookup(ourkeys, key);
     if (our != nullptr) {
-      mergetasks(our, base, their);
+      mergetasks(our, inbase, their);
       fileorder.push_back(our);
       discards.push_back(their);
-    } else if (base != nullptr && sametasks(their, base)) {
+    } else if (inbase != nullptr && sametasks(their, inbase)) {
       discards.push_back(their);  // deleted here, left as it was there
     } else {
       fileorder.push_back(their);  // added there, or deleted here and changed there
@@ -157,10 +157,10 @@ Project* mergeprojects(Project* base, Project* ours, Project* theirs, const Proj
       anchor = our;
       continue;
     }
-    Project* base = lookup(basekeys, key);
-    if (base == nullptr) {
+    const Project* inbase = lookup(basekeys, key);
+    if (inbase == nullptr) {
       front.push_back(our);
-    } else if (our == keep || !sametasks(our, base)) {
+    } else if (our == keep || !sametasks(our, inbase)) {
       after[anchor].push_back(our);
     } else {
       discards.push_back(our);
@@ -178,8 +178,8 @@ Project* mergeprojects(Project* base, Project* ours, Project* theirs, const Proj
     follow(project);
   }
 
-  // Unlink everything before anything is discarded: discardproject frees
-  // the tasks still linked to a record.
+  // The base goes whole, the records left out with the tasks they still
+  // hold; what stays is linked anew in the result's order.
   discardlist(base);
   for (Project* project : discards) {
     project->next = project->prev = nullptr;
