@@ -23,6 +23,8 @@ BLANK = " " * 8
 PROJECT = "Garden; home \u00e9"  # a semicolon and a code page 437 character
 LONG = "Long \u2554" + "\u2550" * 38 + "\u2557 text of boxes"  # 59 characters, 139 octets
 assert len(LONG) == 59
+FULL75 = "," * 8 + "x" * 51
+FULL76 = "," * 9 + "y" * 50
 
 
 def task(text, *, started=BLANK, ended=BLANK, curdue=BLANK, sched=BLANK, origdue=BLANK,
@@ -47,8 +49,11 @@ TASKS = [
      {"DUE": datetime.date(2027, 1, 22), "milestone": True, "PRIORITY": 1}),
     (task("Ended", started="26/12/01", ended="26/12/20", curdue="26/12/21"),
      {"DUE": datetime.date(2026, 12, 21), "STATUS": "COMPLETED", "COMPLETED": (2026, 12, 20)}),
-    (task("Waiting", curdue="27/01/11", wait="Reply from Bob, Inc.; soon"),
-     {"DUE": datetime.date(2027, 1, 11), "DESCRIPTION": "Reply from Bob, Inc.; soon"}),
+    (task("Waiting", curdue="27/01/11", wait="Reply from Bob, Inc.; soon \\ or later"),
+     {"DUE": datetime.date(2027, 1, 11), "DESCRIPTION": "Reply from Bob, Inc.; soon \\ or later"}),
+    # "SUMMARY:" and the escaped text fill exactly 75 octets, and one more.
+    (task(FULL75, curdue="27/01/17"), {"DUE": datetime.date(2027, 1, 17)}),
+    (task(FULL76, curdue="27/01/18"), {"DUE": datetime.date(2027, 1, 18)}),
     (task("Buy seeds, soil; pots \u00bd", curdue="27/01/12"), {"DUE": datetime.date(2027, 1, 12)}),
     (task(LONG, curdue="27/01/13", wait="\u2560" * 30), {"DUE": datetime.date(2027, 1, 13), "DESCRIPTION": "\u2560" * 30}),
     (task("Last century", curdue="99/12/31"), {"DUE": datetime.date(1999, 12, 31)}),
@@ -203,6 +208,10 @@ class Export(unittest.TestCase):
             if line.startswith(b" "):
                 folded += 1
         self.assertGreaterEqual(folded, 2)
+        # A line is folded only where its next octet would pass 75.
+        self.assertIn(b"SUMMARY:" + b"\\," * 8 + b"x" * 51, lines)
+        at = lines.index(b"SUMMARY:" + b"\\," * 9 + b"y" * 49)
+        self.assertEqual(lines[at + 1], b" y")
         unfolded = data.replace(b"\r\n ", b"").decode("utf-8").split("\r\n")
         self.assertIn("SUMMARY:" + LONG, unfolded)
         self.assertIn("SUMMARY:Buy seeds\\, soil\\; pots \u00bd", unfolded)
