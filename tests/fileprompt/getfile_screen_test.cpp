@@ -192,17 +192,26 @@ TEST_F(GetfileScreen, AnyExistingNameAsksBeforeOverwriting) {
   fs::create_symlink(folder / "b.txt", folder / "link");
   testfiles::writefile(folder / "secret", "x\n");
   fs::permissions(folder / "secret", fs::perms::none);
+  std::string probe = GETFILEPROBE_PATH;
   std::vector<std::string> prefix;
   if (geteuid() == 0) {
-    // The probe runs as nobody, who may enter the folder but not read secret.
+    // The probe runs as nobody, who may enter the folder but not read
+    // secret; from a copy, whatever the build folder's own rights.
+    const fs::path bin = folder / "bin";
+    fs::create_directory(bin);
+    fs::copy_file(GETFILEPROBE_PATH, bin / "getfileprobe");
+    probe = (bin / "getfileprobe").string();
     fs::permissions(folder, fs::perms::all);
+    fs::permissions(bin, fs::perms::all);
     prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (std::system(("setpriv --reuid=65534 --regid=65534 --clear-groups test -x '" + probe + "'").c_str()) != 0)
+      GTEST_SKIP() << "an ordinary user cannot run programs in " << folder;
   }
   for (const char* name : {"dangling", "link", "secret"}) {
     SCOPED_TRACE(name);
     TermHarness run;
     std::vector<std::string> argv = prefix;
-    argv.insert(argv.end(), {GETFILEPROBE_PATH, "o", name, "*.*"});
+    argv.insert(argv.end(), {probe, "o", name, "*.*"});
     ASSERT_TRUE(run.start(argv, {}, folder.string()));
     ASSERT_TRUE(run.waitfor("Enter file name")) << run.screen();
     ASSERT_TRUE(run.waitquiet());

@@ -195,8 +195,19 @@ TEST_F(SharedFolder, UnreadableDataFileIsNeverReplaced) {
   fs::permissions(folder / "project.dat", fs::perms::owner_read | fs::perms::owner_write);
   std::vector<std::string> argv = {FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH};
   if (geteuid() == 0) {
+    // Copies of the programs that an ordinary user may run whatever the
+    // build folder's own rights.
+    const fs::path bin = folder / "bin";
+    fs::create_directory(bin);
+    fs::copy_file(FIXEDTIME_PATH, bin / "fixedtime");
+    fs::copy_file(DUEBOOK_PATH, bin / "duebook");
     fs::permissions(folder, fs::perms::all);
-    argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+    fs::permissions(bin, fs::perms::all);
+    const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (std::system((nobody + "test -x '" + (bin / "duebook").string() + "'").c_str()) != 0)
+      GTEST_SKIP() << "an ordinary user cannot run programs in " << folder;
+    argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", (bin / "fixedtime").string(),
+            "2026-12-22 12:00:00", (bin / "duebook").string()};
   } else {
     fs::permissions(folder / "project.dat", fs::perms::none);
   }
