@@ -121,6 +121,20 @@ int16_t weekday(DayNumber n, char* name) {
   return static_cast<int16_t>(r);
 }
 
+namespace {
+
+// The day numbers of the calendar dates of the window, each worked out at
+// its first use: a report that counts days to many dates looks most of
+// them up. 0 marks one not worked out yet (no date of the window has it).
+DayNumber windowdaynumber(int yy, int mm, int dd) {
+  static DayNumber known[100][13][32];
+  DayNumber& n = known[yy][mm][dd];
+  if (n == 0) n = daynumber(static_cast<int16_t>(dd), static_cast<int16_t>(mm), static_cast<int16_t>(fullyear(yy)));
+  return n;
+}
+
+}  // namespace
+
 bool textdaynumber(const char* text, DayNumber& n) {
   int yy, mm, dd;
   // A date written by this system reads as its digits, without the scanner
@@ -129,6 +143,10 @@ bool textdaynumber(const char* text, DayNumber& n) {
     yy = twodigits(text);
     mm = twodigits(text + 3);
     dd = twodigits(text + 6);
+    if (mm >= 1 && mm <= 12 && dd >= 1 && dd <= 31) {
+      n = windowdaynumber(yy, mm, dd);
+      return true;
+    }
   } else if (!scandate(text, yy, mm, dd)) {
     return false;
   }

@@ -4,11 +4,13 @@
 #include "store/datafile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -431,6 +433,19 @@ bool mergeifchanged(const std::string& path, StoreReport& report) {
 
 }  // namespace
 
+namespace {
+
+// Asks for huge pages for the whole 2 MB pages within a fresh buffer: a
+// large file then costs one page fault per 2 MB rather than per 4 kB.
+void hugepages(char* data, std::size_t size) {
+  constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
   bytes.clear();
   // A FIFO or a device is not opened at all: opening one may wait, or act.
@@ -455,6 +470,10 @@ StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
   std::size_t used = 0;
   for (;;) {
     if (used == size) size += std::max(size, readblock);
+    if (size > bytes.capacity()) {
+      bytes.reserve(size);
+      hugepages(bytes.data(), bytes.capacity());
+    }
     bytes.resize(size);
     const ssize_t got = retryeintr([&] { return fileops.read(file.get(), bytes.data() + used, size - used); });
     if (got <= 0) {

@@ -1,6 +1,7 @@
 // A walk through a data file's records without building them: one pass
-// checks that the load would skip nothing and finds the projects whose
-// tasks are out of order, a second pass hands out the records.
+// finds the records, checks that the load would skip nothing and finds the
+// projects whose tasks are out of order; the walk then hands out the
+// records found.
 #include "store/filescan.h"
 
 #include <vector>
@@ -20,15 +21,30 @@ int32_t recordorder(std::string_view record) {
   return dateorder(d + 25);
 }
 
-// First pass: false when the load would skip a record; else, for each
-// project in file order, whether its tasks can be walked as they stand.
-bool checkrecords(std::string_view bytes, std::vector<bool>& inorder) {
+// Where a record stands in the bytes: its start, and its length (at most
+// maxread) in the low byte.
+using RecordPlace = uint64_t;
+static_assert(maxread < 256);
+
+RecordPlace placeof(std::string_view bytes, std::string_view record) {
+  return RecordPlace(record.data() - bytes.data()) << 8 | record.size();
+}
+
+std::string_view recordat(std::string_view bytes, RecordPlace place) {
+  return bytes.substr(std::size_t(place >> 8), std::size_t(place & 0xff));
+}
+
+// First pass: false when the load would skip a record; else the places of
+// the records and, for each project in file order, whether its tasks can be
+// walked as they stand.
+bool checkrecords(std::string_view bytes, std::vector<RecordPlace>& places, std::vector<bool>& inorder) {
   RecordReader reader(bytes);
   std::string_view record;
   bool project = false;
   bool task = false;
   int32_t last = 0;
   while (reader.next(record)) {
+    places.push_back(placeof(bytes, record));
     switch (record.empty() ? '\0' : record[0]) {
       case 'h':
         project = true;
@@ -72,7 +88,9 @@ class Walk {
         break;
       case 'd':
         endtask();
-        task_ = Task{};
+        // The dates and flags are all taken anew; the texts start empty.
+        task_.description[0] = '\0';
+        task_.waitingfor[0] = '\0';
         takedates(task_, record);
         hastask_ = true;
         break;
@@ -120,12 +138,12 @@ class Walk {
 }  // namespace
 
 bool visitrecords(std::string_view bytes, RecordVisitor& visitor) {
+  std::vector<RecordPlace> places;
+  places.reserve(bytes.size() / 32);
   std::vector<bool> inorder;
-  if (!checkrecords(bytes, inorder)) return false;
-  RecordReader reader(bytes);
+  if (!checkrecords(bytes, places, inorder)) return false;
   Walk walk(visitor, inorder);
-  std::string_view record;
-  while (reader.next(record)) walk.take(record);
+  for (const RecordPlace place : places) walk.take(recordat(bytes, place));
   walk.endproject();
   return true;
 }

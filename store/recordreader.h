@@ -49,16 +49,29 @@ class RecordReader {
   }
 
  private:
-  // The place of the first CR or LF among the first size characters, or size.
-  static std::size_t lineend(const char* start, std::size_t size) {
-    const auto* lf = static_cast<const char*>(std::memchr(start, '\n', size));
-    const std::size_t before = lf == nullptr ? size : std::size_t(lf - start);
-    const auto* cr = static_cast<const char*>(std::memchr(start, '\r', before));
-    return cr == nullptr ? before : std::size_t(cr - start);
+  // The place of the first CR or LF among the first size characters from
+  // start (the reading position), or size. The next CR and the next LF are
+  // each looked for once, up to the end of the bytes, and then kept until
+  // the reading has passed them: a file without CR is searched for one just
+  // once, however many lines it has.
+  std::size_t lineend(const char*, std::size_t size) {
+    const std::size_t first = std::min(nextof('\n', nextlf_), nextof('\r', nextcr_));
+    return std::min(first - pos_, size);
   }
+
+  std::size_t nextof(char c, std::size_t& cached) {
+    if (cached != unsearched && cached >= pos_) return cached;
+    const auto* found = static_cast<const char*>(std::memchr(bytes_.data() + pos_, c, bytes_.size() - pos_));
+    cached = found == nullptr ? bytes_.size() : std::size_t(found - bytes_.data());
+    return cached;
+  }
+
+  static constexpr std::size_t unsearched = std::size_t(-1);
 
   std::string_view bytes_;
   std::size_t pos_ = 0;
+  std::size_t nextlf_ = unsearched;
+  std::size_t nextcr_ = unsearched;
 };
 
 // A date record is taken from this many characters on; the rest is ignored.

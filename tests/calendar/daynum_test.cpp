@@ -242,6 +242,17 @@ TEST(TextDayNumber, DigitDatesReadAsTheScannerReadsThem) {
     ASSERT_TRUE(textdaynumber(text, n)) << text;
     EXPECT_EQ(n, daynumber(int16_t(dd), int16_t(mm), int16_t(fullyear(yy)))) << text;
   }
+  // Every digit date, read twice (the second time as remembered).
+  for (int pass = 0; pass < 2; ++pass)
+    for (int yy = 0; yy < 100; ++yy)
+      for (int mm = 0; mm <= 13; ++mm)
+        for (int dd = 0; dd <= 32; ++dd) {
+          char text[16];
+          std::snprintf(text, sizeof text, "%02d/%02d/%02d", yy, mm, dd);
+          DayNumber n = 0;
+          ASSERT_TRUE(textdaynumber(text, n)) << text;
+          ASSERT_EQ(n, daynumber(int16_t(dd), int16_t(mm), int16_t(fullyear(yy)))) << text;
+        }
   DayNumber n = 0;
   EXPECT_FALSE(textdaynumber("        ", n));
   EXPECT_FALSE(textdaynumber("89-11-17", n));
