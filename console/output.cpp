@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/retry.h"
 #include "console/codepage.h"
 #include "console/overlay.h"
 #include "console/screenmodel.h"
@@ -21,10 +22,28 @@ bool stdoutisterminal() {
   return terminal;
 }
 
+// A long part (a report's block) goes out in one write after what is
+// buffered: through the stream, a terminal's line buffering would cut it
+// into many small writes.
+constexpr std::size_t directwrite = 16 * 1024;
+
+void writedirect(std::string_view part) {
+  std::fflush(stdout);
+  while (!part.empty()) {
+    const ssize_t put = retryeintr([&] { return ::write(STDOUT_FILENO, part.data(), part.size()); });
+    if (put <= 0) return;  // as a failed write through the stream: nothing more to do
+    part.remove_prefix(std::size_t(put));
+  }
+}
+
 // Out to standard output and, unless it is drawn over the screen, into
 // the screen model.
 void emit(std::string_view part, bool model) {
-  std::fwrite(part.data(), 1, part.size(), stdout);
+  if (part.size() >= directwrite) {
+    writedirect(part);
+  } else {
+    std::fwrite(part.data(), 1, part.size(), stdout);
+  }
   if (model) screenmodelfeed(part);
 }
 

@@ -79,4 +79,24 @@ TEST(ScreenOutput, LongFormattedTextIsWrittenWhole) {
   EXPECT_EQ(written([&] { conprintf("%s|%d", text.c_str(), 9); }), text + "|9");
 }
 
+// Long blocks (a report's) and short writes around them come out whole and
+// in order, code page characters translated within the long ones too.
+TEST(ScreenOutput, LongBlocksAndShortWritesKeepTheirOrder) {
+  std::string block;
+  for (int i = 0; i < 4000; ++i) block += "   Task:  line " + std::to_string(i) + (i % 1500 == 7 ? " \xcd\n" : "\n");
+  const auto utf8 = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) out += c == '\xcd' ? std::string("\u2550") : std::string(1, c);
+    return out;
+  };
+  EXPECT_EQ(written([&] {
+              conwrite("before ");
+              conwrite(block);
+              conprintf("%c[2J", 27);
+              conwrite(block.substr(0, 70000));
+              conwrite("after");
+            }),
+            "before " + utf8(block) + "\x1b[2J" + utf8(block.substr(0, 70000)) + "after");
+}
+
 }  // namespace
