@@ -40,8 +40,6 @@ bool calendardate(const char* text, CalendarDate& date) {
   return year >= 1 && year <= 9999;
 }
 
-std::string_view fieldtext(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
-
 bool blankonly(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 // Builds content lines, folding each one where its next character would

@@ -13,10 +13,6 @@ namespace {
 constexpr int16_t labelcolumn = 2;
 constexpr int16_t valuecolumn = 22;
 
-std::string_view fieldtext(const char* text, std::size_t size) {
-  return std::string_view(text, strnlen(text, size));
-}
-
 }  // namespace
 
 int16_t taskcard(const Project* project, const Task* task, std::string_view title) {

@@ -14,8 +14,6 @@ using TaskCounts = std::unordered_map<std::string, int>;
 // A project's name and how many projects of that name stand before it.
 using PairKeys = std::unordered_map<std::string, Project*>;
 
-std::string_view fieldtext(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
-
 // A text of blanks only is not written, and so reads back as empty.
 std::string_view filetext(const char* field, std::size_t size) {
   const std::string_view text = fieldtext(field, size);

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <string_view>
 
 #include "base/nomemory.h"
 
@@ -33,6 +35,10 @@ struct Project {
   char name[40];
   Task* lasttask;  // the last task of the list, so that adding in order is O(1)
 };
+
+// The text of a record's character field of size bytes (a name, a text, a
+// date): up to its terminator, never past the field.
+inline std::string_view fieldtext(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
 extern Project* projectlist;
 extern int16_t changed;
