@@ -70,17 +70,17 @@ bool quietload() try {
   nomemory();
 }
 
-int showhelp(int, char**) {
+int printusage(int, char**) {
   conwrite(usage);
   return finishoutput(exitdone);
 }
 
-int showversion(int, char**) {
+int printversion(int, char**) {
   conprintf("duebook %s\n", plannerversion);
   return finishoutput(exitdone);
 }
 
-int report(int, char**) {
+int printreport(int, char**) {
   const bool loaded = quietload();
   const int attention = duereport();
   if (!loaded) return finishoutput(exitfailed);
@@ -107,8 +107,12 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"--help", showhelp}, {"-h", showhelp},     {"--version", showversion},
-    {"--report", report}, {"--export", exportcalendar}, {"--merge", merge},
+    {"--help", printusage},
+    {"-h", printusage},
+    {"--version", printversion},
+    {"--report", printreport},
+    {"--export", exportcalendar},
+    {"--merge", merge},
 };
 
 }  // namespace
