@@ -20,10 +20,10 @@ class CommandLine : public PlannerTest {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return rundetached(argv);
   }
-  // duebook with its standard output on a full disk.
-  DetachedRun duebookonfulldisk(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" >/dev/full", FIXEDTIME_PATH, fixeddate,
-                                     DUEBOOK_PATH};
+  // duebook with its standard files changed by a redirection of the shell.
+  DetachedRun duebookredirected(const char* redirection, const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + redirection,
+                                     FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     return rundetached(argv);
   }
@@ -104,6 +104,10 @@ TEST_F(CommandLine, ReportGivesTheDashFBodyAndTellsAttentionByItsExitCode) {
     EXPECT_EQ(run.err, "") << c.name;
   }
   writedata(overdue);
+  // Standard input closed altogether, not just at its end.
+  const DetachedRun closed = duebookredirected("<&-", {"--report"});
+  EXPECT_EQ(closed.exitcode, 2) << closed.err;
+  EXPECT_EQ(closed.out, dashfbody());
   EXPECT_EQ(duebook({"--report"}).out,
             "\nProject:  Attention\n"
             "   Task:  Orig passed end   is OVERDUE\n"
@@ -164,7 +168,7 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenEndsWithOne) {
   usefixture("report.dat");
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--report"}, {"--help"}, {"--version"}, {"--export", "ics"}}) {
-    const DetachedRun run = duebookonfulldisk(arguments);
+    const DetachedRun run = duebookredirected(">/dev/full", arguments);
     EXPECT_EQ(run.exitcode, 1) << arguments[0];
     EXPECT_NE(run.err.find("duebook: cannot write standard output: No space left on device"), std::string::npos)
         << arguments[0] << ": " << run.err;
