@@ -12,19 +12,6 @@
 
 namespace {
 
-// A sequence whose parameters run longer than this is given up as garbage
-// when it ends a read, so splitting it may give other events.
-constexpr std::size_t longestparameters = 30;
-
-bool haslongparameters(std::string_view bytes) {
-  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
-    std::size_t run = 0;
-    for (std::size_t i = at + 2; i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F; ++i) ++run;
-    if (run >= longestparameters) return true;
-  }
-  return false;
-}
-
 bool same(const KeyEvent& a, const KeyEvent& b) {
   return a.kind == b.kind && a.code == b.code && a.row == b.row && a.column == b.column;
 }
@@ -60,7 +47,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t cut = bytes.empty() ? 0 : data[0] % (bytes.size() + 1);
   const std::vector<KeyEvent> whole = decodeinparts(bytes, bytes.size());
   const std::vector<KeyEvent> split = decodeinparts(bytes, cut);
-  if (haslongparameters(bytes)) return 0;
   if (whole.size() != split.size()) std::abort();
   for (std::size_t i = 0; i < whole.size(); ++i)
     if (!same(whole[i], split[i])) std::abort();
