@@ -1,7 +1,8 @@
 // In-process benchmarks of the planner's costs that grow with the number of
 // tasks: load, save (with its syncs), the save's check for changes saved
 // elsewhere on its own, a save that merges such changes, the due-date
-// report written to a file, the project counts of the selection screen, and
+// report written to a file (from the records, and the login report straight
+// from the file's bytes), the project counts of the selection screen, and
 // the overdue walk.
 //
 // The data files come from gendata; BENCH_DATA names the folder holding
@@ -197,6 +198,19 @@ void BM_duereport(benchmark::State& state) {
   pertask(state, n);
 }
 
+// The login report ("-f") straight from the file's bytes, read once before.
+void BM_loginreport(benchmark::State& state) {
+  long n = state.range(0);
+  const std::string folder = datafolder(n);
+  std::string bytes;
+  int error = 0;
+  readwhole(folder + "/project.dat", bytes, error);
+  std::snprintf(startstamp, sizeof startstamp, "%s 12:00:00", today);
+  OutputFile out((folder + "/report.txt").c_str());
+  for (auto _ : state) out.run([&] { benchmark::DoNotOptimize(duereportfrom(bytes)); });
+  pertask(state, n);
+}
+
 void BM_counts(benchmark::State& state) {
   long n = state.range(0);
   datafolder(n);
@@ -243,6 +257,7 @@ BENCHMARK(BM_save)->Apply(sizesfromempty);
 BENCHMARK(BM_changecheck)->Apply(sizesfromempty);
 BENCHMARK(BM_savemerge)->Apply(sizes);
 BENCHMARK(BM_duereport)->Apply(sizesfromempty);
+BENCHMARK(BM_loginreport)->Apply(sizesfromempty);
 BENCHMARK(BM_counts)->Apply(sizes);
 BENCHMARK(BM_overdue)->Apply(sizes);
 

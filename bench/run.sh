@@ -58,14 +58,14 @@ awk -F, '
     ns[part[1], part[2] + 0] = $3 * scale; sizes[part[2] + 0] = 1
   }
   END {
-    split("BM_load BM_duereport BM_save", order, " ")
-    printf "%10s", "N"; for (k = 1; k <= 3; k++) printf " %14s", substr(order[k], 4); print ""
+    kinds = split("BM_load BM_duereport BM_loginreport BM_save", order, " ")
+    printf "%10s", "N"; for (k = 1; k <= kinds; k++) printf " %14s", substr(order[k], 4); print ""
     printf "%10s", "fixed"
-    for (k = 1; k <= 3; k++) printf " %14s", ((order[k], 0) in ns) ? sprintf("%.3f", ns[order[k], 0] / 1e6) : "-"
+    for (k = 1; k <= kinds; k++) printf " %14s", ((order[k], 0) in ns) ? sprintf("%.3f", ns[order[k], 0] / 1e6) : "-"
     print ""
     for (n = 1000; (n in sizes); n *= 10) {
       printf "%10d", n
-      for (k = 1; k <= 3; k++) {
+      for (k = 1; k <= kinds; k++) {
         if (!((order[k], n) in ns)) { printf " %14s", "-"; continue }
         v = (ns[order[k], n] - ns[order[k], 0]) / n; printf " %14.1f", v
         if (!(order[k] in lo) || v < lo[order[k]]) lo[order[k]] = v
@@ -74,7 +74,7 @@ awk -F, '
       print ""
     }
     printf "%10s", "spread"
-    for (k = 1; k <= 3; k++) printf " %14s", (order[k] in lo && lo[order[k]] > 0) ? sprintf("%.2fx", hi[order[k]] / lo[order[k]]) : "-"
+    for (k = 1; k <= kinds; k++) printf " %14s", (order[k] in lo && lo[order[k]] > 0) ? sprintf("%.2fx", hi[order[k]] / lo[order[k]]) : "-"
     print ""
   }' "$csv"
 
