@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -27,11 +28,19 @@ bool stdoutisterminal() {
 // into many small writes.
 constexpr std::size_t directwrite = 16 * 1024;
 
+// The error number of a direct write that failed, kept for conflush as the
+// stream keeps its own error.
+int directwritefailure = 0;
+
 void writedirect(std::string_view part) {
   std::fflush(stdout);
   while (!part.empty()) {
     const ssize_t put = retryeintr([&] { return ::write(STDOUT_FILENO, part.data(), part.size()); });
-    if (put <= 0) return;  // as a failed write through the stream: nothing more to do
+    if (put <= 0) {
+      // As a failed write through the stream: nothing more to do now.
+      directwritefailure = put < 0 ? errno : EIO;
+      return;
+    }
     part.remove_prefix(std::size_t(put));
   }
 }
@@ -125,6 +134,11 @@ void conprintf(const char* format, ...) {
   va_end(again);
 }
 
-bool conflush() { return std::fflush(stdout) == 0 && std::ferror(stdout) == 0; }
+bool conflush() {
+  const bool streamok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+  if (directwritefailure == 0) return streamok;
+  errno = directwritefailure;
+  return false;
+}
 
 std::size_t conoctets(unsigned char c) { return c < 128 ? 1 : cp437utf8(c).size(); }

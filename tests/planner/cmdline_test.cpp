@@ -163,15 +163,18 @@ TEST_F(CommandLine, ADataFileThatCannotBeReadEndsWithOne) {
   }
 }
 
-// Output that cannot be written is a failure, not a success.
+// Output that cannot be written is a failure, not a success, for a short
+// output and for one long enough to go out in large blocks.
 TEST_F(CommandLine, OutputThatCannotBeWrittenEndsWithOne) {
-  usefixture("report.dat");
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"--report"}, {"--help"}, {"--version"}, {"--export", "ics"}}) {
-    const DetachedRun run = duebookredirected(">/dev/full", arguments);
-    EXPECT_EQ(run.exitcode, 1) << arguments[0];
-    EXPECT_NE(run.err.find("duebook: cannot write standard output: No space left on device"), std::string::npos)
-        << arguments[0] << ": " << run.err;
+  for (const std::string& data : {readfile(fs::path(PLANNER_FIXTURES) / "report.dat"), numberedprojects(2000)}) {
+    writedata(data);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--report"}, {"--help"}, {"--version"}, {"--export", "ics"}}) {
+      const DetachedRun run = duebookredirected(">/dev/full", arguments);
+      EXPECT_EQ(run.exitcode, 1) << arguments[0] << ", " << data.size() << " bytes of data";
+      EXPECT_NE(run.err.find("duebook: cannot write standard output: No space left on device"), std::string::npos)
+          << arguments[0] << ": " << run.err;
+    }
   }
 }
 
