@@ -269,7 +269,17 @@ bool editorkey(KeyCode& key) {
     movetofield(index, input.column);
     return false;
   }
-  return clickkey(input, anyclicktarget(), key);
+  switch (clickkey(input, anyclicktarget(), key)) {
+    case ClickGives::NOTHING: return false;
+    case ClickGives::REGIONKEYS:
+      // The region's keys are a whole answer: typed from the field's start,
+      // over what was typed before (shown again as the variable holds it).
+      if (current().kind == FIELD_NUMBER) shownumat(current().row, current().column, *currentnumber());
+      startfield();
+      return true;
+    case ClickGives::CELLCHARACTER: return true;
+  }
+  return false;
 }
 
 }  // namespace

@@ -19,5 +19,6 @@ Input getinput();
 // What a click gives where the caller has no use for it: the first key of
 // the click region at its cell (the others are queued for getinput), or,
 // on a screen without regions and without other targets, the character in
-// the cell. False: no key.
-bool clickkey(const Input& click, bool othertargets, KeyCode& key);
+// the cell.
+enum class ClickGives { NOTHING, REGIONKEYS, CELLCHARACTER };
+ClickGives clickkey(const Input& click, bool othertargets, KeyCode& key);

@@ -101,18 +101,18 @@ Input getinput() {
   }
 }
 
-bool clickkey(const Input& click, bool othertargets, KeyCode& key) {
+ClickGives clickkey(const Input& click, bool othertargets, KeyCode& key) {
   // The latest region wins where two overlap.
   for (auto region = regions.rbegin(); region != regions.rend(); ++region) {
     if (region->row != click.row || click.column < region->first || click.column > region->last) continue;
-    if (region->keys.empty()) return false;
+    if (region->keys.empty()) return ClickGives::NOTHING;
     key = static_cast<unsigned char>(region->keys[0]);
     for (size_t i = 1; i < region->keys.size(); ++i) queued.push_back(static_cast<unsigned char>(region->keys[i]));
-    return true;
+    return ClickGives::REGIONKEYS;
   }
-  if (!regions.empty() || othertargets) return false;
+  if (!regions.empty() || othertargets) return ClickGives::NOTHING;
   key = clickedchar(click);
-  return true;
+  return ClickGives::CELLCHARACTER;
 }
 
 void addclickregion(int16_t row, int16_t firstcolumn, int16_t lastcolumn, std::string_view keys) {
@@ -129,7 +129,7 @@ KeyCode getkey() {
     const Input input = getinput();
     if (!input.click) return input.key;
     KeyCode key;
-    if (clickkey(input, false, key)) return key;
+    if (clickkey(input, false, key) != ClickGives::NOTHING) return key;
   }
 }
 

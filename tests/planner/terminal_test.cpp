@@ -75,6 +75,7 @@ const ClickCase clickcases[] = {
     {"select_name_of_the_second_project", "2", {8, 30}, 9, "Project:  Beta"},
     {"select_count_of_the_third_project", "2", {9, 52}, 9, "Project:  Gamma"},
     {"select_head", "2", {3, 30}, 0, ""},
+    {"select_line_after_a_digit_typed", "22", {9, 30}, 9, "Project:  Gamma"},
     // Project menu.
     {"project_e_of_Update", "21\r", {16, 30}, 3, "Select a task"},
     {"project_e_of_Return_is_no_longer_exit", "21\r", {18, 26}, 8, "Main Menu"},
