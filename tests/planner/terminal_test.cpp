@@ -2,6 +2,7 @@
 // check, help, glyphs for stored control characters and paged output.
 #include <termios.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 #include <tuple>
@@ -111,6 +112,32 @@ TEST_F(Terminal, ClickInTheAddFormMovesToTheFieldAndALabelTypesNothing) {
   ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
   keys("2");
   EXPECT_TRUE(term.waitrow(17, "Clicked")) << term.screen();
+}
+
+// What a terminal sends that is no key leaves the add form as it was:
+// Alt-E rings the bell and is no Esc, an OSC title string and a 400-byte
+// CSI type nothing; a character the code page lacks rings the bell.
+TEST_F(Terminal, AltKeysAndControlStringsInTheAddFormTypeNothing) {
+  usefixture("three.dat");
+  startatmenu();
+  for (const char* key : {"2", "1", "\r", "3"}) keys(key);
+  ASSERT_TRUE(term.waitrow(8, "Add a new task"));
+  keys("\r\r\r\r\r");
+  ASSERT_TRUE(term.waitcursor(17, 22));
+  const auto bells = [this] { return std::count(term.output().begin(), term.output().end(), '\a'); };
+  const auto before = bells();
+  const std::string screen = term.screen();
+  keys("\x1b" "E");
+  keys("\x1b]0;a title\x07");
+  keys("\x1b[" + std::string(398, '1') + "m");
+  keys("\xe2\x82\xac");
+  EXPECT_EQ(term.screen(), screen);
+  EXPECT_EQ(term.cursor(), std::make_pair(17, 22));
+  EXPECT_EQ(bells() - before, 2) << "Alt-E and the euro sign ring the bell";
+  keys("ok");
+  EXPECT_EQ(textat(term, 17, 22, 3), "ok ");
+  keys("\x1b");
+  EXPECT_TRUE(term.waitrow(8, "Process a Project")) << "a lone Esc still leaves the form";
 }
 
 // The colour reset comes before the cursor is shown again, after the last
