@@ -38,11 +38,14 @@ void setdate(char (&date)[9], const char (&from)[9]) { std::memcpy(date, from, s
 // Its integer order is taken once here, so that ordering many tasks costs
 // one integer comparison each.
 void makesortkey(Task* task) {
-  setdate(task->sortkey, task->schedstart);
-  if (dateisset(task->started)) setdate(task->sortkey, task->started);
-  if (dateisset(task->origdue)) setdate(task->sortkey, task->origdue);
-  if (dateisset(task->curdue)) setdate(task->sortkey, task->curdue);
-  if (dateisset(task->ended)) setdate(task->sortkey, task->ended);
+  const char(*key)[9] = &task->schedstart;
+  for (const char(*date)[9] : {&task->ended, &task->curdue, &task->origdue, &task->started}) {
+    if (dateisset(*date)) {
+      key = date;
+      break;
+    }
+  }
+  setdate(task->sortkey, *key);
   task->sortorder = dateorder(task->sortkey);
 }
 
