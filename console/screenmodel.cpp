@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "base/utf8.h"
 #include "console/codepage.h"
 
 namespace {
@@ -254,24 +255,6 @@ std::string sgr(const Look& look) {
   return out + "m";
 }
 
-void addutf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
-
 Look celllook(const VTermScreenCell& cell) {
   return Look{cell.fg, cell.bg, cell.attrs.bold != 0, cell.attrs.underline != 0, cell.attrs.reverse != 0};
 }
@@ -307,7 +290,8 @@ std::string screenmodelpaint(int rows) {
         out += ' ';
         continue;
       }
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) addutf8(out, cell.chars[i]);
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
+        appendutf8(out, char32_t(cell.chars[i]));
     }
   }
   out += sgr(penlook(state));
