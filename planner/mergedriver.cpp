@@ -34,24 +34,19 @@ bool readrecords(const char* path, Project*& list) {
   return true;
 }
 
-void discardlist(Project* list) {
-  projectlist = list;
-  clearprojects();
-}
-
 int merge(char** files) {
   Project* base = nullptr;
   Project* ours = nullptr;
   Project* theirs = nullptr;
   if (!readrecords(files[0], base) || !readrecords(files[1], ours) || !readrecords(files[2], theirs)) {
-    discardlist(base);
-    discardlist(ours);
-    discardlist(theirs);
+    discardprojects(base);
+    discardprojects(ours);
+    discardprojects(theirs);
     return 1;
   }
   Project* merged = mergeprojects(base, ours, theirs, nullptr);
   const std::string bytes = formatrecords(merged);
-  discardlist(merged);
+  discardprojects(merged);
   int error = 0;
   if (replacefile(files[1], bytes, error) != StoreStep::none) {
     std::fprintf(stderr, "duebook --merge: cannot write %s: %s\n", files[1], std::strerror(error));

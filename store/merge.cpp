@@ -98,14 +98,6 @@ void mergetasks(Project* into, const Project* base, Project* theirs) {
   addtasks(into, added);
 }
 
-void discardlist(Project* list) {
-  while (list != nullptr) {
-    Project* next = list->next;
-    discardproject(list);
-    list = next;
-  }
-}
-
 }  // namespace
 
 std::string taskkey(const Task& task) {
@@ -178,7 +170,7 @@ Project* mergeprojects(Project* base, Project* ours, Project* theirs, const Proj
 
   // The base goes whole, the records left out with the tasks they still
   // hold; what stays is linked anew in the result's order.
-  discardlist(base);
+  discardprojects(base);
   for (Project* project : discards) {
     project->next = project->prev = nullptr;
     discardproject(project);

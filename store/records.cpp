@@ -203,6 +203,14 @@ void discardproject(Project* project) {
   delete project;
 }
 
+void discardprojects(Project* list) {
+  while (list != nullptr) {
+    Project* next = list->next;
+    discardproject(list);
+    list = next;
+  }
+}
+
 void pushproject(Project* project) {
   project->prev = nullptr;
   project->next = projectlist;
@@ -233,11 +241,8 @@ void removeproject(Project* project) {
 }
 
 void clearprojects() {
-  while (projectlist != nullptr) {
-    Project* next = projectlist->next;
-    discardproject(projectlist);
-    projectlist = next;
-  }
+  discardprojects(projectlist);
+  projectlist = nullptr;
 }
 
 void addtask(Project* project, Task* task) {

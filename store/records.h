@@ -52,6 +52,9 @@ Project* newprojectrecord();
 void discardtask(Task* task);
 // Discards a project that is not in projectlist, with all its tasks.
 void discardproject(Project* project);
+// Discards each project of a list linked by next (not projectlist), with
+// its tasks.
+void discardprojects(Project* list);
 
 // Links a project at the front / at the end of projectlist.
 void pushproject(Project* project);
