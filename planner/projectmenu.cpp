@@ -47,7 +47,7 @@ constexpr std::string_view projectmenukeys = "TLAUPRQEWtlauprqew012345\x1b";
 constexpr std::size_t maxtitle = 80;
 
 std::string projectname(const Project* project) {
-  return std::string(project->name, strnlen(project->name, sizeof project->name));
+  return std::string(fieldtext(project->name, sizeof project->name));
 }
 
 // "Project:  " and the name without trailing blanks, at most 80 characters.

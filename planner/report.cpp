@@ -58,9 +58,9 @@ struct PagerSink {
 // A stored text of at most size characters, then blanks up to width.
 template <typename Sink>
 void storedfield(Sink& out, const char* text, std::size_t size, std::size_t width) {
-  const std::size_t length = strnlen(text, size);
-  out.stored(std::string_view(text, length));
-  if (length < width) out.text(std::string(width - length, ' '));
+  const std::string_view field = fieldtext(text, size);
+  out.stored(field);
+  if (field.size() < width) out.text(std::string(width - field.size(), ' '));
 }
 
 template <typename Sink>
