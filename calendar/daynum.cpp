@@ -60,8 +60,6 @@ bool isdigitdate(const char* t) {
   return true;
 }
 
-bool dateisset(const char* date) { return date[0] != ' '; }
-
 int fullyear(int yy) {
   if (yy >= 0 && yy < 80) return 2000 + yy;
   return 1900 + yy;  // 80-99, and the three-digit years of old stamps

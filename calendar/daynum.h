@@ -37,7 +37,7 @@ bool scandate(const char* text, int& yy, int& mm, int& dd);
 bool isdigitdate(const char* text);
 
 // A DateText is set unless its first character is a blank.
-bool dateisset(const char* date);
+inline bool dateisset(const char* date) { return date[0] != ' '; }
 
 // Orders two DateTexts (their first eight characters): an unset date (first
 // character blank) before every set date, set digit dates in date order

@@ -31,7 +31,7 @@ RecordPlace placeof(std::string_view bytes, std::string_view record) {
 }
 
 std::string_view recordat(std::string_view bytes, RecordPlace place) {
-  return bytes.substr(std::size_t(place >> 8), std::size_t(place & 0xff));
+  return {bytes.data() + (place >> 8), std::size_t(place & 0xff)};
 }
 
 // First pass: false when the load would skip a record; else the places of
