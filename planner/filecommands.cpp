@@ -24,6 +24,16 @@ void waitaftersave() {
   waitkey();
 }
 
+// The warning screen: true when the user answers yes.
+bool quitconfirmed() {
+  newscreen();
+  showtexts(quittexts);
+  int16_t answer = 0;
+  flagfield(12, 55, &answer);
+  editfields();
+  return answer != 0;
+}
+
 }  // namespace
 
 void writekeep() {
@@ -39,17 +49,7 @@ void exitupdate() {
 }
 
 void quitabandon() {
-  if (changed == 0) {
-    newscreen();
-    std::exit(1);
-  }
+  if (changed != 0 && !quitconfirmed()) return;
   newscreen();
-  showtexts(quittexts);
-  int16_t answer = 0;
-  flagfield(12, 55, &answer);
-  editfields();
-  if (answer != 0) {
-    newscreen();
-    std::exit(1);
-  }
+  std::exit(1);
 }
