@@ -43,16 +43,16 @@ void warnofhangupcopy() {
 
 int main(int argc, char** argv) {
   if (const int code = runcommandline(argc, argv); code >= 0) return code;
+  const bool duecheck = duecheckasked(argc, argv);
   // The menus need the terminal: one too small is told so before anything
   // is read or written. The due-date check needs it only when it waits.
-  if (!duecheckasked(argc, argv)) needterminal();
+  if (!duecheck) needterminal();
   usehelppage();
   sethanguphook(savebeforehangup);
   conprintf("DUEBOOK, Version %s.\n", plannerversion);
   // The paths once, for the whole run; makename's messages come where the
   // loading starts, after the warning about the hang-up copy.
   const std::vector<std::string> pathmessages = makepaths();
-  const bool duecheck = duecheckasked(argc, argv);
   // One planner per folder, from before the load to the end. The due check
   // only reads, so it may report on a folder in use; it stops where it
   // would go on to the menus.
