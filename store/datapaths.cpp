@@ -53,18 +53,20 @@ std::vector<std::string> makepaths() {
   const auto absolute = [&](std::string& path) {
     if (path.empty() || path[0] != '/') path.insert(0, start);
   };
+  // makename's messages are those of the first three only.
   const struct {
     std::string* path;
     const char* name;
-  } files[] = {{&datpath, "project.dat"}, {&tmppath, "project.tmp"}, {&bakpath, "project.bak"}};
+    bool told;
+  } files[] = {{&datpath, "project.dat", true},
+               {&tmppath, "project.tmp", true},
+               {&bakpath, "project.bak", true},
+               {&savpath, "project.sav", false},
+               {&lckpath, "project.lck", false}};
   for (const auto& file : files) {
     joinname("ORG_DATA", file.name, *file.path, message);
     absolute(*file.path);
-    if (!message.empty()) messages.push_back(message);
+    if (file.told && !message.empty()) messages.push_back(message);
   }
-  joinname("ORG_DATA", "project.sav", savpath, message);
-  absolute(savpath);
-  joinname("ORG_DATA", "project.lck", lckpath, message);
-  absolute(lckpath);
   return messages;
 }
