@@ -10,13 +10,12 @@
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
@@ -28,15 +27,8 @@ const std::string datafile =
     "d                27/01/12                00\ntSecond task\nw\n"
     "hBeta\nd26/12/01        27/01/11        27/01/1110\ntThird task\nwA reply\n";
 
-std::string readfile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writefile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testfiles::readfile;
+using testfiles::writefile;
 
 std::string thishost() {
   char name[HOST_NAME_MAX + 1] = "";
@@ -53,16 +45,7 @@ std::map<std::string, std::string> contents(const fs::path& folder) {
 
 class SharedFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "duebook-shared-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    writefile(folder / "project.dat", datafile);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
+  void SetUp() override { ASSERT_TRUE(writefile(folder / "project.dat", datafile)); }
 
   // Under the fixed clock (the launcher runs duebook in its own process).
   void start(TermHarness& term, const std::vector<std::string>& arguments = {}) {
@@ -94,7 +77,8 @@ class SharedFolder : public ::testing::Test {
     ASSERT_TRUE(atmainmenu(term)) << term.screen();
   }
 
-  fs::path folder;
+  testfiles::ScratchFolder scratch{"duebook-shared"};
+  const fs::path folder = scratch.path();
 };
 
 TEST_F(SharedFolder, SecondPlannerIsToldWhoHoldsTheFolderAndWritesNothing) {
