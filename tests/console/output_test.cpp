@@ -1,6 +1,5 @@
 // The bytes each screen operation writes to standard output, exactly.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -8,25 +7,11 @@
 
 #include "console/output.h"
 #include "console/screen.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
-// Runs the operation with standard output sent to a file; gives its bytes.
-std::string written(const std::function<void()>& operation) {
-  std::fflush(stdout);
-  std::FILE* capture = std::tmpfile();
-  int saved = dup(STDOUT_FILENO);
-  dup2(fileno(capture), STDOUT_FILENO);
-  operation();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::string bytes;
-  std::rewind(capture);
-  for (int c; (c = std::fgetc(capture)) != EOF;) bytes += char(c);
-  std::fclose(capture);
-  return bytes;
-}
+using testfiles::capturestdout;
 
 struct Case {
   const char* name;
@@ -62,7 +47,7 @@ TEST(ScreenOutput, EachOperationWritesItsSequence) {
       {"showflagat -1", [] { showflagat(3, 4, -1); }, "\x1b[3;4HY"},
       {"showflagat 0", [] { showflagat(3, 4, 0); }, "\x1b[3;4HN"},
   };
-  for (const Case& c : cases) EXPECT_EQ(written(c.operation), c.bytes) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(capturestdout(c.operation), c.bytes) << c.name;
 }
 
 TEST(ScreenOutput, FormatnumberFillsTheSharedText) {
@@ -70,13 +55,13 @@ TEST(ScreenOutput, FormatnumberFillsTheSharedText) {
   EXPECT_STREQ(numbertext, "    -5");
   formatnumber(32767);
   EXPECT_STREQ(numbertext, " 32767");
-  written([] { shownumat(1, 1, 7); });
+  capturestdout([] { shownumat(1, 1, 7); });
   EXPECT_STREQ(numbertext, "     7");  // shownumat replaces what it held
 }
 
 TEST(ScreenOutput, LongFormattedTextIsWrittenWhole) {
   std::string text(3000, 'x');
-  EXPECT_EQ(written([&] { conprintf("%s|%d", text.c_str(), 9); }), text + "|9");
+  EXPECT_EQ(capturestdout([&] { conprintf("%s|%d", text.c_str(), 9); }), text + "|9");
 }
 
 // Long blocks (a report's) and short writes around them come out whole and
@@ -89,7 +74,7 @@ TEST(ScreenOutput, LongBlocksAndShortWritesKeepTheirOrder) {
     for (const char c : text) out += c == '\xcd' ? std::string("\u2550") : std::string(1, c);
     return out;
   };
-  EXPECT_EQ(written([&] {
+  EXPECT_EQ(capturestdout([&] {
               conwrite("before ");
               conwrite(block);
               conprintf("%c[2J", 27);

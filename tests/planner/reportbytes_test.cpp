@@ -3,7 +3,6 @@
 // with the same result, whatever the order of the file; and a file that
 // holds a record the load skips is left to the load.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,24 +16,15 @@
 #include "planner/duereport.h"
 #include "store/datafile.h"
 #include "store/records.h"
+#include "tests/support/testfiles.h"
 
 namespace {
 
 // Runs the call with standard output sent to a file; its bytes and result.
 std::pair<std::string, int> written(const std::function<int()>& call) {
-  conflush();
-  std::FILE* capture = std::tmpfile();
-  const int saved = dup(STDOUT_FILENO);
-  dup2(fileno(capture), STDOUT_FILENO);
-  const int result = call();
-  conflush();
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  std::string bytes;
-  std::rewind(capture);
-  for (int c; (c = std::fgetc(capture)) != EOF;) bytes += char(c);
-  std::fclose(capture);
-  return {bytes, result};
+  int result = 0;
+  std::string bytes = testfiles::capturestdout([&] { result = call(); });
+  return {std::move(bytes), result};
 }
 
 // Today as the report counts from it: 22 December 2026.

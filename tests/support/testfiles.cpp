@@ -1,6 +1,7 @@
 #include "tests/support/testfiles.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,23 @@ bool writefile(const fs::path& path, std::string_view bytes) {
   out.write(bytes.data(), std::streamsize(bytes.size()));
   out.close();
   return !out.fail();
+}
+
+std::string capturestdout(const std::function<void()>& call) {
+  std::fflush(stdout);
+  std::FILE* capture = std::tmpfile();
+  if (capture == nullptr) return "";
+  const int saved = dup(STDOUT_FILENO);
+  dup2(fileno(capture), STDOUT_FILENO);
+  call();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  std::string bytes;
+  std::rewind(capture);
+  for (int c; (c = std::fgetc(capture)) != EOF;) bytes += char(c);
+  std::fclose(capture);
+  return bytes;
 }
 
 ScratchFolder::ScratchFolder(std::string_view prefix) {

@@ -1,8 +1,10 @@
-// Files and scratch folders for tests: a file read or written whole, and a
-// fresh folder that goes, with everything in it, when the test is over.
+// Files and scratch folders for tests: a file read or written whole, what
+// a call writes to standard output, and a fresh folder that goes, with
+// everything in it, when the test is over.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,11 @@ std::optional<std::string> tryreadfile(const fs::path& path);
 // Makes the file hold exactly bytes (created when missing); false when it
 // could not be written.
 bool writefile(const fs::path& path, std::string_view bytes);
+
+// Runs the call with standard output sent to a temporary file (what stdout
+// buffered before is flushed first, what the call leaves in it after);
+// gives the bytes written.
+std::string capturestdout(const std::function<void()>& call);
 
 // A new folder "prefix-XXXXXX" in the system's temporary folder, named by
 // its canonical path. It is removed with all it holds when the object goes,
