@@ -282,6 +282,13 @@ bool editorkey(KeyCode& key) {
   return false;
 }
 
+void showtextfield(int16_t row, int16_t column, char* text, bool target) {
+  inputcolor();
+  showstoredat(row, column, text);
+  normalcolor();
+  addfield(column, row, text, FIELD_TEXT, target);
+}
+
 }  // namespace
 
 int16_t readnumbertext(const char* text) {
@@ -306,19 +313,9 @@ void newscreen() {
   clearclickregions();
 }
 
-void textfield(int16_t row, int16_t column, char* text) {
-  inputcolor();
-  showstoredat(row, column, text);
-  normalcolor();
-  addfield(column, row, text, FIELD_TEXT);
-}
+void textfield(int16_t row, int16_t column, char* text) { showtextfield(row, column, text, true); }
 
-void choicefield(int16_t row, int16_t column, char* text) {
-  inputcolor();
-  showstoredat(row, column, text);
-  normalcolor();
-  addfield(column, row, text, FIELD_TEXT, false);
-}
+void choicefield(int16_t row, int16_t column, char* text) { showtextfield(row, column, text, false); }
 
 void numberfield(int16_t row, int16_t column, int16_t* value) {
   inputcolor();
