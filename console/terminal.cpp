@@ -114,7 +114,7 @@ void installhandlers() {
   std::atexit(terminalrestore);
 }
 
-// The rows of the terminal at fd, 0 when it does not say.
+// The size of the terminal at fd; rows and columns 0 when it does not say.
 winsize terminalsize(int fd) {
   winsize size{};
   if (fd < 0 || ioctl(fd, TIOCGWINSZ, &size) != 0) return winsize{};
