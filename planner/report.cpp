@@ -66,7 +66,7 @@ void storedfield(Sink& out, const char* text, std::size_t size, std::size_t widt
 template <typename Sink>
 void writepagehead(Sink& out, const Project* project, const char* date, int page) {
   out.text("\fProject Report;  Project:  ");
-  out.stored(project->name);
+  out.stored(fieldtext(project->name, sizeof project->name));
   out.text(std::string(";  Date:  ") + date + ";  Page:  " + std::to_string(page) + "\n\n");
   out.text("Description                                        Original Current  Status\n\n");
 }

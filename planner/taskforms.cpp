@@ -62,7 +62,7 @@ void drawform(const Project* project, std::string_view title) {
   showat(6, 26, "DUEBOOK PROGRAM");
   showat(8, 27, title);
   showat(10, 1, "PROJECT:");
-  showstoredat(10, 12, project->name);
+  showstoredat(10, 12, fieldtext(project->name, sizeof project->name));
   int16_t row = FIRSTFIELDROW;
   for (const char* label : formlabels) showat(row++, LABELCOLUMN, label);
 }
@@ -218,7 +218,7 @@ void drawpage(const Project* project, std::span<Task* const> page) {
   newscreen();
   showat(1, 26, "DUEBOOK PROGRAM");
   showat(2, 23, "Project:");
-  showstoredat(2, 33, project->name);
+  showstoredat(2, 33, fieldtext(project->name, sizeof project->name));
   showat(3, 25, "Select a task");
   showat(5, 60, "Status");
   showat(5, 70, "Due");
@@ -227,7 +227,7 @@ void drawpage(const Project* project, std::span<Task* const> page) {
   for (const Task* task : page) {
     const int16_t row = int16_t(7 + count);
     shownumat(row, 1, int16_t(++count));
-    showstoredat(row, 8, task->description);
+    showstoredat(row, 8, fieldtext(task->description, sizeof task->description));
     showat(row, 60, taskstatus(task));
     if (task->milestone) {
       showat(row, 58, "*");
