@@ -7,12 +7,6 @@
 
 namespace {
 
-constexpr std::size_t minuteoffset = 0;
-constexpr std::size_t houroffset = 1;
-constexpr std::size_t displayoffset = 2;
-constexpr std::size_t displaysize = 6;
-constexpr std::size_t descriptionoffset = 8;
-
 // One or two digits at the start of `text`; the count used, 0 when none.
 std::size_t readclockdigits(std::string_view text, int& value) {
   std::size_t used = 0;

@@ -6,7 +6,7 @@
 //   offsets 8-59  description: the words, each followed by one blank, then
 //                 one more blank; the bytes behind keep what was there
 // The functions here work on a buffer in memory only, so they take any
-// file content; main.cpp does the reading and writing.
+// file content; alarmio.h does the reading and writing.
 #pragma once
 
 #include <array>
@@ -18,6 +18,13 @@ constexpr std::size_t alarmslotsize = 60;
 constexpr std::size_t alarmslotcount = 5;
 constexpr std::size_t alarmfilesize = alarmslotsize * alarmslotcount;
 constexpr unsigned char freeslotmark = 0xFF;
+
+// Where a slot's fields start.
+constexpr std::size_t minuteoffset = 0;
+constexpr std::size_t houroffset = 1;
+constexpr std::size_t displayoffset = 2;
+constexpr std::size_t displaysize = 6;
+constexpr std::size_t descriptionoffset = 8;
 
 using AlarmBuffer = std::array<unsigned char, alarmfilesize>;
 

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr std::size_t minuteoffset = 0;
-constexpr std::size_t houroffset = 1;
-constexpr std::size_t descriptionoffset = 8;
 constexpr int minutesperday = 24 * 60;
 
 int floormod(std::int64_t value, int divisor) {
