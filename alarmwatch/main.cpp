@@ -189,6 +189,7 @@ class Watcher {
   bool alreadyrung(const Alarm& alarm) const;
   int sleepms(const Look& look, const Now& now) const;
   bool wait(int ms);
+  bool terminalgone() const;
   bool drainevents();
 
   const char* path;
@@ -200,6 +201,7 @@ class Watcher {
   int folderwatch = -1;
   int filewatch = -1;
   bool watchtold = false;         // the folder could not be watched, and we said so
+  bool onterminal = false;        // standard output is a terminal, or was one until it hung up
   std::string lastproblem;        // said once until it changes
   std::int64_t checkedupto = 0;   // the last wall minute looked at
   std::int64_t rungminute = -1;   // the minute of `rungnow`
@@ -222,6 +224,9 @@ bool Watcher::setup() {
     std::fprintf(stderr, "alarmwatch: cannot watch %s: %s\n", path, std::strerror(errno));
     return false;
   }
+  // Asked once: a terminal that hangs up answers EIO to isatty from then
+  // on, and one already gone at the start is the same loss.
+  onterminal = isatty(STDOUT_FILENO) != 0 || errno == EIO;
   return true;
 }
 
@@ -288,6 +293,13 @@ bool Watcher::drainevents() {
   return relevant;
 }
 
+// The terminal standard output was on has hung up.
+bool Watcher::terminalgone() const {
+  if (!onterminal) return false;
+  pollfd out{STDOUT_FILENO, 0, 0};
+  return poll(&out, 1, 0) > 0 && (out.revents & (POLLHUP | POLLERR));
+}
+
 // Sleeps for `ms` or until the file changes: true then, false when the
 // watcher is to end.
 bool Watcher::wait(int ms) {
@@ -299,7 +311,6 @@ bool Watcher::wait(int ms) {
     wake.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1'000'000 + 1;  // never 0, which disarms
     timerfd_settime(timer, 0, &wake, nullptr);
   }
-  const bool onterminal = isatty(STDOUT_FILENO);
   for (;;) {
     int timeout = -1;
     if (timer < 0) {
@@ -340,6 +351,8 @@ int Watcher::run() {
   const Now start = readclock();
   checkedupto = start.minute - 1;  // alarms of this very minute ring at once
   for (;;) {
+    // A terminal gone since the last sleep: no alarm rings for nobody to see.
+    if (terminalgone()) return 0;
     watchpaths();
     const Now now = readclock();
     // Minutes passed since the last look (a sleep, a suspend) are caught

@@ -322,7 +322,8 @@ TEST_F(AlarmwatchTest, ItEndsWhenItsTerminalGoesAway) {
   Child watcher({FIXEDTIME_PATH, "2026-12-25 09:00:00", ALARMWATCH_PROGRAM, alarms.string()}, name, dir / "watch.err",
                 {"TZ=UTC"});
   std::string seen;
-  for (int i = 0; i < 500 && seen.find("No alarms set") == std::string::npos; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (seen.find("No alarms set") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
     pollfd fd{master, POLLIN, 0};
     char bytes[256];
     if (poll(&fd, 1, 10) > 0) {
@@ -331,8 +332,30 @@ TEST_F(AlarmwatchTest, ItEndsWhenItsTerminalGoesAway) {
     }
   }
   ASSERT_NE(seen.find("No alarms set"), std::string::npos) << seen;
+  // At once, while the watcher may still be between its look and its sleep.
   close(master);
-  EXPECT_EQ(watcher.wait(3000), 0);
+  EXPECT_EQ(watcher.wait(), 0);
+}
+
+// The terminal hangs up before the watcher's first look: it ends without
+// ringing the alarm due then, which is left for a watcher someone sees.
+TEST_F(AlarmwatchTest, ATerminalGoneBeforeTheFirstLookTakesNoAlarm) {
+  const std::string file = setslot(0, 9, "0900AM", "stand up  ") + freeslot() + freeslot() + freeslot() + freeslot();
+  writefile(alarms, file);
+  int master = -1, slave = -1;
+  char name[256];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  // The spawn returns once the watcher's standard output is open on the
+  // terminal; it has not looked at the file yet.
+  Child watcher({FIXEDTIME_PATH, "2026-12-25 09:00:00", ALARMWATCH_PROGRAM, alarms.string()}, name, dir / "watch.err",
+                {"TZ=UTC"});
+  ASSERT_TRUE(watcher.started());
+  close(master);
+  EXPECT_EQ(watcher.wait(), 0) << "-1 means it went on watching";
+  EXPECT_EQ(readfile(alarms), file);
+  EXPECT_EQ(watcher.err(), "");
 }
 
 TEST_F(AlarmwatchTest, WrongArgumentsGetTheUsageAndTouchNothing) {
