@@ -1,0 +1,47 @@
+# Fails when a test of the build has no TIMEOUT: ctest would wait for it for
+# as long as it hangs.
+#
+#   cmake -DCTEST=<ctest> -DBUILD=<build tree> -P testtimeouts.cmake
+
+cmake_minimum_required(VERSION 3.20)
+
+if(NOT CTEST OR NOT BUILD)
+  message(FATAL_ERROR "testtimeouts.cmake: CTEST and BUILD must be set")
+endif()
+
+execute_process(COMMAND ${CTEST} --show-only=json-v1 WORKING_DIRECTORY ${BUILD}
+                OUTPUT_VARIABLE listing RESULT_VARIABLE failed ERROR_VARIABLE errors)
+if(failed)
+  message(FATAL_ERROR "ctest --show-only failed: ${errors}")
+endif()
+string(JSON count LENGTH "${listing}" tests)
+if(count EQUAL 0)
+  message(FATAL_ERROR "testtimeouts.cmake: no tests listed in ${BUILD}")
+endif()
+set(unlimited "")
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON name GET "${listing}" tests ${i} name)
+  string(JSON properties ERROR_VARIABLE none GET "${listing}" tests ${i} properties)
+  set(limited FALSE)
+  if(NOT none)
+    string(JSON nproperties LENGTH "${properties}")
+    if(nproperties GREATER 0)
+      math(EXPR lastproperty "${nproperties} - 1")
+      foreach(j RANGE ${lastproperty})
+        string(JSON property GET "${properties}" ${j} name)
+        if(property STREQUAL "TIMEOUT")
+          set(limited TRUE)
+        endif()
+      endforeach()
+    endif()
+  endif()
+  if(NOT limited)
+    list(APPEND unlimited "${name}")
+  endif()
+endforeach()
+if(unlimited)
+  list(JOIN unlimited "\n  " text)
+  message(FATAL_ERROR "tests without a TIMEOUT:\n  ${text}")
+endif()
+message(STATUS "${count} tests, each with a TIMEOUT")
