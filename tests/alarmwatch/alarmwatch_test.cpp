@@ -76,7 +76,7 @@ class AlarmwatchTest : public ::testing::Test {
   }
   // The notifier's arguments once it has run; empty when it did not run
   // within ms.
-  std::string notifiedargs(int ms = 3000) {
+  std::string notifiedargs(int ms = 10000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!fs::exists(notified) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -305,7 +305,7 @@ TEST_F(AlarmwatchTest, ABadFileIsReportedOnceAndWatchedAgainWhenItChanges) {
   mkfifo(alarms.c_str(), 0600);
   ASSERT_TRUE(errhas("alarmwatch: " + alarms.string() + " is a named pipe, not a regular file\n")) << watcher->err();
   watcher->signal(SIGTERM);
-  EXPECT_EQ(watcher->wait(2000), 0);
+  EXPECT_EQ(watcher->wait(), 0);
   EXPECT_EQ(watcher->err(), sizeproblem + "alarmwatch: " + alarms.string() + " is a named pipe, not a regular file\n")
       << "each problem said once";
 }

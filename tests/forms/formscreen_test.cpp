@@ -36,7 +36,7 @@ class Demo {
  public:
   explicit Demo(const std::string& mode) {
     if (!term.start({FORMDEMO_PATH, mode})) return;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(TermHarness::WAITMS);
     while (std::chrono::steady_clock::now() < limit) {
       struct termios mode_now {};
       if (term.ttymode(mode_now) && !(mode_now.c_lflag & ICANON)) {
@@ -158,12 +158,12 @@ TEST(FieldEditor, KeyTable) {
     const int before = demo.bells();
     demo.term.type(c.keys);
     if (c.cursor) {
-      EXPECT_TRUE(demo.term.waitcursor(c.cursor->row, c.cursor->column, 2000))
+      EXPECT_TRUE(demo.term.waitcursor(c.cursor->row, c.cursor->column))
           << "cursor at " << demo.term.cursor().first << "," << demo.term.cursor().second;
     }
     demo.term.waitquiet(250);
     if (!c.finish.empty()) demo.term.type(c.finish);
-    EXPECT_TRUE(demo.term.waitrow(21, "t1=", 3000)) << demo.term.screen();
+    EXPECT_TRUE(demo.term.waitrow(21, "t1=")) << demo.term.screen();
     EXPECT_EQ(demo.bells() - before, c.bells);  // the finishing keys ring none
     EXPECT_EQ(demo.row(20), c.result);
     EXPECT_EQ(demo.row(21), c.text);
@@ -303,7 +303,7 @@ TEST(MenuChoice, KeysGiveTheChoiceOrRingAndWait) {
       // Still waiting: nothing chosen.
       EXPECT_EQ(demo.row(22), "");
     } else {
-      EXPECT_TRUE(demo.term.waitrow(22, "choice=", 3000)) << demo.term.screen();
+      EXPECT_TRUE(demo.term.waitrow(22, "choice=")) << demo.term.screen();
       EXPECT_EQ(demo.row(22), "choice=" + std::to_string(c.choice));
     }
     EXPECT_EQ(demo.bells(), c.bells);

@@ -197,7 +197,7 @@ void TermHarness::type(std::string_view bytes) {
   if (master < 0) return;
   // A user types into a program that reads keys: until the program has put
   // its terminal in raw mode the line discipline would echo and edit them.
-  waituntil(2000, [&] {
+  waituntil(WAITMS, [&] {
     termios mode;
     return status >= 0 || ended || !ttymode(mode) || !(mode.c_lflag & ICANON);
   });

@@ -21,6 +21,12 @@ struct VTermScreen;
 
 class TermHarness {
  public:
+  // How long a wait for what must come waits at most. A wait returns as
+  // soon as its condition holds, so the limit costs nothing when the
+  // program works; it is generous because under the sanitizers on a busy
+  // machine of two cores a program may take many times its usual time.
+  static constexpr int WAITMS = 20000;
+
   TermHarness() : TermHarness(25, 80) {}
   TermHarness(int rows, int columns);
   ~TermHarness();
@@ -39,8 +45,8 @@ class TermHarness {
   bool startjob(const std::vector<std::string>& argv,
                 const std::vector<std::string>& env = {}, const std::string& cwd = "");
 
-  // Waits (up to two seconds) until the program has its terminal in raw
-  // mode, so that no byte is echoed or edited by the line discipline.
+  // Waits (up to WAITMS) until the program has its terminal in raw mode,
+  // so that no byte is echoed or edited by the line discipline.
   void type(std::string_view bytes);
   // A left-button press and release at the cell.
   void click(int row, int column);
@@ -48,14 +54,14 @@ class TermHarness {
   void drag(int row1, int column1, int row2, int column2);
 
   // Each returns true as soon as the condition holds, false at the limit.
-  bool waitfor(std::string_view text, int ms = 5000);   // anywhere on screen
-  bool waitrow(int row, std::string_view text, int ms = 5000);  // within row
-  bool waitcursor(int row, int column, int ms = 5000);
+  bool waitfor(std::string_view text, int ms = WAITMS);   // anywhere on screen
+  bool waitrow(int row, std::string_view text, int ms = WAITMS);  // within row
+  bool waitcursor(int row, int column, int ms = WAITMS);
   // True once the program has written nothing for ms milliseconds
   // (false if it keeps writing for ten seconds).
   bool waitquiet(int ms = 200);
   // Until the program's output holds bytes at or after offset from.
-  bool waitoutput(std::string_view bytes, size_t from = 0, int ms = 5000);
+  bool waitoutput(std::string_view bytes, size_t from = 0, int ms = WAITMS);
 
   // The terminal takes a new size: the program gets SIGWINCH; the
   // emulator's screen keeps what fits.
@@ -73,7 +79,7 @@ class TermHarness {
   const std::string& output();  // every byte the program wrote so far
 
   // The exit code, 128 + signal when killed, -1 at the limit.
-  int waitexit(int ms = 5000);
+  int waitexit(int ms = WAITMS);
   void hangup();  // closes the master side: the program's terminal goes away
   void signal(int sig);
   pid_t pid() const;

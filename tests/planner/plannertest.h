@@ -117,7 +117,7 @@ class PlannerTest : public ::testing::Test {
     start(arguments, date);
     ASSERT_TRUE(atmainmenu()) << term.screen();
   }
-  bool atmainmenu(int ms = 5000) {
+  bool atmainmenu(int ms = TermHarness::WAITMS) {
     return term.waitrow(20, "Enter the number of your choice (1-7):", ms) && term.waitrow(8, "Main Menu", ms) &&
            term.waitquiet();
   }

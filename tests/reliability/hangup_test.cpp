@@ -49,7 +49,7 @@ class Hangup : public ::testing::Test {
   // Straight to duebook, so that signals reach it.
   void start(TermHarness& term) { ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()})); }
 
-  bool atmainmenu(TermHarness& term, int ms = 5000) {
+  bool atmainmenu(TermHarness& term, int ms = TermHarness::WAITMS) {
     return term.waitrow(20, "Enter the number of your choice (1-7):", ms) && term.waitrow(8, "Main Menu", ms) &&
            term.waitquiet();
   }

@@ -120,7 +120,7 @@ class TaskForms : public ::testing::Test {
   // The 30 cells of a date entry on the screen.
   std::string entryshown(int field) { return term->row(12 + field).substr(21, 30); }
   // Waits until the cells from (row, column) on read `text`.
-  bool waitat(int row, int column, const std::string& text, int ms = 5000) {
+  bool waitat(int row, int column, const std::string& text, int ms = TermHarness::WAITMS) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (term->row(row).substr(column - 1, text.size()) != text) {
       if (std::chrono::steady_clock::now() > deadline) return false;
