@@ -292,7 +292,7 @@ TEST_F(DataFile, UnsetFolderSaysSoThreeTimesAndUsesTheCurrentDirectory) {
   EXPECT_NE(projectlist, nullptr);
 }
 
-// The four paths come from one call at start, with makename's messages
+// The five paths come from one call at start, with makename's messages
 // handed back rather than written; loading later builds no path.
 TEST(MakePaths, BuildsTheFivePathsOnceAndHandsBackTheMessages) {
   const std::string unset = "makename:  ORG_DATA -- Environmnent variable not set\n";

@@ -48,41 +48,7 @@ class ScratchFolder : public testfiles::ScratchFolder {
   }
 };
 
-// Redirects a descriptor (standard output by default) to a file for the
-// life of the object; text() gives what was written.
-class Capture {
- public:
-  explicit Capture(int fd = STDOUT_FILENO) : fd_(fd) {
-    conflush();
-    std::fflush(stderr);
-    file_ = std::tmpfile();
-    saved_ = dup(fd_);
-    dup2(fileno(file_), fd_);
-  }
-  ~Capture() { restore(); }
-  std::string text() {
-    restore();
-    std::rewind(file_);
-    std::string bytes;
-    char block[4096];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, file_)) > 0) bytes.append(block, n);
-    return bytes;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    conflush();
-    std::fflush(stderr);
-    dup2(saved_, fd_);
-    close(saved_);
-    saved_ = -1;
-  }
-  int fd_;
-  int saved_ = -1;
-  std::FILE* file_ = nullptr;
-};
+using testfiles::Capture;
 
 // Keys for the key waits: a pipe holding the given bytes, its writing end
 // closed. unread() tells how many of them no wait took.

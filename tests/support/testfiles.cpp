@@ -26,21 +26,43 @@ bool writefile(const fs::path& path, std::string_view bytes) {
   return !out.fail();
 }
 
-std::string capturestdout(const std::function<void()>& call) {
+Capture::Capture(int fd) : fd_(fd) {
   std::fflush(stdout);
-  std::FILE* capture = std::tmpfile();
-  if (capture == nullptr) return "";
-  const int saved = dup(STDOUT_FILENO);
-  dup2(fileno(capture), STDOUT_FILENO);
-  call();
+  std::fflush(stderr);
+  file_ = std::tmpfile();
+  if (file_ == nullptr) std::abort();
+  saved_ = dup(fd_);
+  dup2(fileno(file_), fd_);
+}
+
+Capture::~Capture() {
+  restore();
+  std::fclose(file_);
+}
+
+void Capture::restore() {
+  if (saved_ < 0) return;
   std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
+  std::fflush(stderr);
+  dup2(saved_, fd_);
+  close(saved_);
+  saved_ = -1;
+}
+
+std::string Capture::text() {
+  restore();
+  std::rewind(file_);
   std::string bytes;
-  std::rewind(capture);
-  for (int c; (c = std::fgetc(capture)) != EOF;) bytes += char(c);
-  std::fclose(capture);
+  char block[4096];
+  std::size_t n;
+  while ((n = std::fread(block, 1, sizeof block, file_)) > 0) bytes.append(block, n);
   return bytes;
+}
+
+std::string capturestdout(const std::function<void()>& call) {
+  Capture out;
+  call();
+  return out.text();
 }
 
 ScratchFolder::ScratchFolder(std::string_view prefix) {

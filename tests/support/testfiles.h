@@ -3,6 +3,7 @@
 // everything in it, when the test is over.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,9 +22,26 @@ std::optional<std::string> tryreadfile(const fs::path& path);
 // could not be written.
 bool writefile(const fs::path& path, std::string_view bytes);
 
-// Runs the call with standard output sent to a temporary file (what stdout
-// buffered before is flushed first, what the call leaves in it after);
-// gives the bytes written.
+// Redirects a descriptor (standard output by default) to a temporary file
+// for the life of the object; text() gives what was written. What stdout
+// and stderr buffered is flushed before the redirection and before it ends.
+class Capture {
+ public:
+  explicit Capture(int fd = 1);
+  ~Capture();
+  Capture(const Capture&) = delete;
+  Capture& operator=(const Capture&) = delete;
+  // Ends the redirection; gives the bytes written meanwhile.
+  std::string text();
+
+ private:
+  void restore();
+  int fd_;
+  int saved_ = -1;
+  std::FILE* file_ = nullptr;
+};
+
+// Runs the call with standard output captured; gives the bytes written.
 std::string capturestdout(const std::function<void()>& call);
 
 // A new folder "prefix-XXXXXX" in the system's temporary folder, named by
