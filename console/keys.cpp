@@ -14,6 +14,7 @@
 #include "console/output.h"
 #include "console/overlay.h"
 #include "console/screenmodel.h"
+#include "console/terminal.h"
 #include "console/terminalio.h"
 
 int16_t mousestate = 0;
@@ -141,6 +142,7 @@ KeyCode waitkey() {
 }
 
 void pressanykey() {
+  needterminal();
   conwrite("Press any key to continue.");
   waitkey();
 }

@@ -9,6 +9,7 @@
 
 #include "console/keys.h"
 #include "console/output.h"
+#include "console/terminal.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr int PAGELINES = 23;
 Pager::Pager(int shown) : lines(shown), paging(isatty(STDOUT_FILENO) == 1) {}
 
 void Pager::pause() {
+  needterminal();
   conwrite("-- more --");
   const KeyCode key = waitkey();
   conwrite("\r\x1b[K");

@@ -230,6 +230,7 @@ void handlenoted() {
 }  // namespace
 
 void needterminal() {
+  if (keyfd >= 0) return;  // prepared keys, or the terminal already taken and measured
   if (isatty(STDOUT_FILENO) == 1) {
     checksize(STDOUT_FILENO);
     return;

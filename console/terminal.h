@@ -8,16 +8,19 @@
 // and termination. Without a terminal a key wait says so on standard error
 // and ends the program with exit code 1.
 //
-// The screens need at least 80 columns and 24 rows: the first key wait or
-// screen on a terminal that reports less says so on standard error and
-// ends the program with exit code 1. While keys are awaited, a resize
+// The screens need at least 80 columns and 24 rows: the first key wait,
+// screen or prompt of a key wait on a terminal that reports less says so
+// on standard error and ends the program with exit code 1. While keys are awaited, a resize
 // draws the screen again from the screen model; SIGTSTP gives the terminal
 // back before the program stops, and SIGCONT takes it again and draws the
 // screen.
 #pragma once
 
-// For a program that will work with screens and keys from its start: the
-// size check now, before it reads or writes anything.
+// The size check now: for a program that will work with screens and keys
+// from its start, before it reads or writes anything, and before a prompt
+// that a key wait follows, so that a terminal too small is told so alone
+// and no prompt is left unanswered. Done once; nothing with the keys of
+// setkeyinput.
 void needterminal();
 
 // Restores the terminal now (idempotent). Called at exit by itself.

@@ -10,6 +10,7 @@
 #include "console/forms.h"
 #include "console/keys.h"
 #include "console/output.h"
+#include "console/terminal.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 void shownotes(const StoreReport& report) {
   for (const StoreNote& note : report.notes) {
+    if (note.keywait) needterminal();  // the prompt of the wait only on a terminal that can go on
     const std::string_view text(note.text);
     conwrite(text.substr(0, note.recordstart));
     conwritestored(text.substr(note.recordstart, note.recordlength));

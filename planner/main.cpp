@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   if (const int code = runcommandline(argc, argv); code >= 0) return code;
   const bool duecheck = duecheckasked(argc, argv);
   // The menus need the terminal: one too small is told so before anything
-  // is read or written. The due-date check needs it only when it waits.
+  // is read or written. The due-date check needs it only when it waits:
+  // it is told so before the prompt of that wait.
   if (!duecheck) needterminal();
   usehelppage();
   sethanguphook(savebeforehangup);
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     // the menus follow.
     if (reportbeforeload() == 0) std::exit(0);
     if (inuse) folderinuse(holder);
+    needterminal();
     conwrite("\nPress any key to continue");
     waitkey();
     loadread();

@@ -193,6 +193,47 @@ TEST_F(Terminal, TooSmallSaysSoAndEndsWithOneHavingReadAndWrittenNothing) {
   EXPECT_FALSE(fs::exists(folder / "project.bak"));
 }
 
+// "-f" needs the terminal only where it waits for a key: there the size is
+// checked before the prompt is written, so the message stands alone on its
+// line and no prompt is left unanswered. A report that needs no key ends
+// with 0 on any terminal.
+TEST_F(Terminal, DashFOnATooSmallTerminalSaysSoBeforeAnyPromptOfAKeyWait) {
+  const std::string toosmall =
+      "duebook needs a terminal of at least 80 columns and 24 rows; this one has 60 columns and 20 rows.\r\n";
+  const struct {
+    const char* name;
+    const char* fixture;  // nullptr: no data file
+    bool hangupcopy;
+    const char* shown;  // written before the message, or by a run that ends with 0
+    int code;
+  } cases[] = {
+      {"something overdue", "overdue.dat", false, "Orig passed end   is OVERDUE\r\n", 1},
+      {"no data file", nullptr, false, "*** ERROR *** Unable to open ", 1},
+      {"a hang-up copy", "three.dat", true, "*** WARNING *** Changes that were not saved are kept in ", 1},
+      {"nothing due", "report.dat", false, "Tomorrow start start is due in 1 days\r\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(datafile());
+    fs::remove(folder / "project.sav");
+    if (c.fixture != nullptr) usefixture(c.fixture);
+    if (c.hangupcopy) writefile(folder / "project.sav", "hSaved\n");
+    TermHarness small(20, 60);
+    ASSERT_TRUE(small.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH, "-f"}, {"ORG_DATA=" + folder.string()}));
+    EXPECT_EQ(small.waitexit(), c.code);
+    const std::string& out = small.output();
+    EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+    EXPECT_EQ(out.find("Press any key"), std::string::npos) << out;
+    if (c.code == 0) {
+      EXPECT_EQ(out.find("needs a terminal"), std::string::npos) << out;
+      continue;
+    }
+    ASSERT_GT(out.size(), toosmall.size() + 2);
+    EXPECT_EQ(out.substr(out.size() - toosmall.size() - 2), "\r\n" + toosmall) << out;
+    EXPECT_EQ(out.find("needs a terminal"), out.size() - toosmall.size() + 8) << "said more than once";
+  }
+}
+
 TEST_F(Terminal, TerminalsOfEightyByTwentyFourAndLargerWork) {
   for (auto [rows, columns] : {std::pair{24, 80}, std::pair{43, 132}}) {
     SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
