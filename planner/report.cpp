@@ -105,6 +105,11 @@ void reportopenfailure(int error) {
   pressanykey();
 }
 
+void reportwritefailure(int error) {
+  std::fprintf(stderr, "Can't write report file : %s\n", std::strerror(error));
+  pressanykey();
+}
+
 // Writing into a pipe whose reader has gone would raise SIGPIPE and end the
 // planner with its unsaved changes; while the spooler is fed, a broken pipe
 // is only a failed write.
@@ -197,7 +202,13 @@ void printtofile(const Project* project, const char* date, const std::string& na
     return;
   }
   writereport(out, project, date);
-  std::fclose(out);
+  // A report cut short (a full disk) is said so, never left for written.
+  const bool written = std::ferror(out) == 0;
+  const int writeerror = errno;
+  if (std::fclose(out) != 0)
+    reportwritefailure(errno);
+  else if (!written)
+    reportwritefailure(writeerror);
 }
 
 }  // namespace

@@ -148,6 +148,18 @@ TEST_F(ReportScreen, DestinationThatCannotBeOpenedReturns) {
   }
 }
 
+// A report that cannot be written whole (here a full device) is reported
+// like one that cannot be opened, and the program goes on after a key.
+TEST_F(ReportScreen, ReportThatCannotBeWrittenIsReported) {
+  fs::create_symlink("/dev/full", folder / "work" / "full");
+  start();
+  term.type("full\ry");
+  EXPECT_TRUE(term.waitfor("Can't write report file : No space left on device")) << term.screen();
+  EXPECT_FALSE(term.waitfor("BACK", 300)) << "went on without a key";
+  term.type(" ");
+  expectback();
+}
+
 TEST_F(ReportScreen, FailingSpoolerIsReported) {
   fakespooler(1);
   start();
