@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/pathfolder.h"
 #include "base/retry.h"
 
 namespace {
@@ -99,14 +100,6 @@ bool writeto(int fd, const unsigned char* data, std::size_t size) {
     put += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-// The folder of `path` ("." for a bare name).
-std::string folderof(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 // The mode fopen would give a new file: 0666 less the umask.

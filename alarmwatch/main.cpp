@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "alarmset/alarmio.h"
+#include "base/pathfolder.h"
 #include "alarmwatch/alarmslots.h"
 #include "alarmwatch/ring.h"
 
@@ -166,11 +167,9 @@ int oncemode(const char* path) {
 // signals as a descriptor, and what has been rung.
 class Watcher {
  public:
-  explicit Watcher(const char* alarmpath) : path(alarmpath) {
+  explicit Watcher(const char* alarmpath) : path(alarmpath), folder(folderof(alarmpath)) {
     const std::string text = alarmpath;
-    const std::size_t slash = text.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
-    name = slash == std::string::npos ? text : text.substr(slash + 1);
+    name = text.substr(text.rfind('/') + 1);  // the whole text without a slash
   }
   ~Watcher() {
     if (events >= 0) close(events);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/pathfolder.h"
 #include "base/retry.h"
 #include "store/datecolumns.h"
 #include "store/datapaths.h"
@@ -27,14 +28,6 @@ bool datanotread = false;
 const Project* openproject = nullptr;
 
 namespace {
-
-// The folder that holds path, for syncing it after a rename.
-std::string folderof(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 void addnote(StoreReport& report, std::string text, bool keywait = false) {
   report.notes.push_back({std::move(text), keywait});

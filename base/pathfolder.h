@@ -1,0 +1,14 @@
+// The folder part of a path, for the programs that make a file beside
+// another or watch the folder that holds one.
+#pragma once
+
+#include <string>
+
+// The folder that holds the file at path: "." for a bare name, "/" for a
+// name in the root.
+inline std::string folderof(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
