@@ -42,7 +42,7 @@ void showpathmessages(const std::vector<std::string>& messages) {
 namespace {
 
 // The data file as the login report read it, until the records are built.
-std::string readahead;
+FileBytes readahead;
 bool haveread = false;
 
 }  // namespace
@@ -51,8 +51,8 @@ bool readdata(std::string_view& bytes) try {
   timestamp(startstamp);
   int error = 0;
   haveread = readwhole(datpath, readahead, error) == StoreStep::none;
-  if (!haveread) std::string().swap(readahead);
-  bytes = readahead;
+  if (!haveread) readahead.release();
+  bytes = readahead.view();
   return haveread;
 } catch (const std::bad_alloc&) {
   nomemory();
@@ -62,8 +62,8 @@ void loaddata() try {
   // After readdata the day of the start stays the one the report counted
   // from, and the file is not read again.
   if (!haveread) timestamp(startstamp);
-  const StoreReport report = haveread ? loadfrom(std::move(readahead)) : loadfile(datpath);
-  std::string().swap(readahead);
+  const StoreReport report = haveread ? loadfrom(std::string(readahead.view())) : loadfile(datpath);
+  readahead.release();
   haveread = false;
   shownotes(report);
   if (report.skipped != 0) changed = 1;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "base/pathfolder.h"
 #include "base/retry.h"
@@ -76,6 +77,10 @@ class FileDescriptor {
     if (fd_ >= 0) fileops.close(fd_);
   }
   int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) fileops.close(fd_);
+    fd_ = fd;
+  }
 
  private:
   int fd_;
@@ -439,16 +444,17 @@ void hugepages(char* data, std::size_t size) {
 
 }  // namespace
 
-StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
-  bytes.clear();
+namespace {
+
+// Opens path for reading, when it is a regular file.
+StoreStep openregular(const std::string& path, FileDescriptor& file, struct stat& status, int& error) {
   // A FIFO or a device is not opened at all: opening one may wait, or act.
-  struct stat status;
   if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
     error = S_ISDIR(status.st_mode) ? EISDIR : NOTREGULAR;
     return StoreStep::open;
   }
   // Without waiting, should a FIFO have taken the name since.
-  FileDescriptor file(retryeintr([&] { return fileops.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0); }));
+  file.reset(retryeintr([&] { return fileops.open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0); }));
   if (file.get() < 0 || fstat(file.get(), &status) != 0) {
     error = errno;
     return StoreStep::open;
@@ -457,26 +463,105 @@ StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
     error = S_ISDIR(status.st_mode) ? EISDIR : NOTREGULAR;
     return StoreStep::open;
   }
-  // Room for the whole of a regular file and one byte more, so that its
-  // end is seen without growing the text.
-  std::size_t size = status.st_size > 0 ? std::size_t(status.st_size) + 1 : readblock;
+  return StoreStep::none;
+}
+
+// Room for the whole of a regular file and one byte more, so that its end
+// is seen without growing the buffer.
+std::size_t firstreadsize(const struct stat& status) {
+  return status.st_size > 0 ? std::size_t(status.st_size) + 1 : readblock;
+}
+
+// Reads the file into bytes, which room(size) makes at least size bytes
+// long and which is cut to what was read.
+template <typename Room, typename Cut>
+StoreStep readall(int fd, std::size_t size, Room room, Cut cut, int& error) {
   std::size_t used = 0;
   for (;;) {
     if (used == size) size += std::max(size, readblock);
-    if (size > bytes.capacity()) {
-      bytes.reserve(size);
-      hugepages(bytes.data(), bytes.capacity());
-    }
-    bytes.resize(size);
-    const ssize_t got = retryeintr([&] { return fileops.read(file.get(), bytes.data() + used, size - used); });
+    char* const data = room(size);
+    const ssize_t got = retryeintr([&] { return fileops.read(fd, data + used, size - used); });
     if (got <= 0) {
-      bytes.resize(used);
+      cut(used);
       if (got == 0) return StoreStep::none;
       error = errno;
       return StoreStep::read;
     }
     used += std::size_t(got);
   }
+}
+
+}  // namespace
+
+StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
+  bytes.clear();
+  struct stat status;
+  FileDescriptor file(-1);
+  if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  const auto room = [&](std::size_t size) {
+    if (size > bytes.capacity()) {
+      bytes.reserve(size);
+      hugepages(bytes.data(), bytes.capacity());
+    }
+    bytes.resize(size);
+    return bytes.data();
+  };
+  return readall(file.get(), firstreadsize(status), room, [&](std::size_t used) { bytes.resize(used); },
+                 error);
+}
+
+FileBytes::~FileBytes() { release(); }
+
+FileBytes::FileBytes(FileBytes&& other) noexcept
+    : map_(std::exchange(other.map_, nullptr)),
+      mapsize_(std::exchange(other.mapsize_, 0)),
+      size_(std::exchange(other.size_, 0)) {}
+
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+  if (this != &other) {
+    release();
+    map_ = std::exchange(other.map_, nullptr);
+    mapsize_ = std::exchange(other.mapsize_, 0);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+void FileBytes::release() {
+  if (map_ != nullptr) munmap(map_, mapsize_);
+  map_ = nullptr;
+  mapsize_ = size_ = 0;
+}
+
+namespace {
+
+constexpr std::size_t hugepage = std::size_t(2) << 20;
+
+std::size_t roundtohuge(std::size_t size) { return (size + hugepage - 1) & ~(hugepage - 1); }
+
+}  // namespace
+
+char* FileBytes::room(std::size_t size) {
+  if (size <= mapsize_) return static_cast<char*>(map_);
+  const std::size_t wanted = roundtohuge(size);
+  void* grown = map_ == nullptr ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                : mremap(map_, mapsize_, wanted, MREMAP_MAYMOVE);
+  if (grown == MAP_FAILED) throw std::bad_alloc();
+  map_ = grown;
+  mapsize_ = wanted;
+  // Whole huge pages where the kernel gives them: one page fault per 2 MB.
+  madvise(map_, mapsize_, MADV_HUGEPAGE);
+  return static_cast<char*>(map_);
+}
+
+StoreStep readwhole(const std::string& path, FileBytes& bytes, int& error) {
+  bytes.release();
+  struct stat status;
+  FileDescriptor file(-1);
+  if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  return readall(
+      file.get(), firstreadsize(status), [&](std::size_t size) { return bytes.room(size); },
+      [&](std::size_t used) { bytes.size_ = used; }, error);
 }
 
 void takerecords(std::string_view bytes, Project*& list, StoreReport& report) {

@@ -81,6 +81,35 @@ extern const Project* openproject;
 // A file that is not a regular file is not opened: open with NOTREGULAR.
 StoreStep readwhole(const std::string& path, std::string& bytes, int& error);
 
+// The bytes of a file read whole into fresh memory of their own, which is
+// neither cleared before the read nor copied after it (huge pages where the
+// kernel gives them): the read of the login report, where a large file is
+// read once and only walked.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(FileBytes&& other) noexcept;
+  FileBytes& operator=(FileBytes&& other) noexcept;
+  FileBytes(const FileBytes&) = delete;
+  FileBytes& operator=(const FileBytes&) = delete;
+
+  std::string_view view() const { return {static_cast<const char*>(map_), size_}; }
+  void release();
+
+ private:
+  friend StoreStep readwhole(const std::string& path, FileBytes& bytes, int& error);
+  // At least size bytes of room; the earlier bytes kept. Throws bad_alloc.
+  char* room(std::size_t size);
+
+  void* map_ = nullptr;
+  std::size_t mapsize_ = 0;
+  std::size_t size_ = 0;
+};
+
+// readwhole into FileBytes: the same results and errors.
+StoreStep readwhole(const std::string& path, FileBytes& bytes, int& error);
+
 // Takes the records of a data file's bytes: the projects are appended to
 // list in the order of the file. Each bad record is skipped with a note of
 // its own in report (the message, the record as read, "Record skipped.").

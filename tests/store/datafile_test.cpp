@@ -504,3 +504,86 @@ TEST_F(DataFile, HangupCopyWritesTheSaveFormatBesideAndTouchesNothingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file that grows while it is read: every read gives the next bytes of
+// grownfile, whatever the file on disk holds.
+std::string grownfile;
+std::size_t grownat = 0;
+ssize_t readgrown(int, void* buffer, size_t count) {
+  const std::size_t take = std::min(count, grownfile.size() - grownat);
+  std::memcpy(buffer, grownfile.data() + grownat, take);
+  grownat += take;
+  return ssize_t(take);
+}
+
+// Reads path both ways; the results must agree.
+void expectsamereads(const std::string& path, StoreStep step, int error) {
+  std::string text;
+  FileBytes bytes;
+  int texterror = 0, byteserror = 0;
+  EXPECT_EQ(readwhole(path, text, texterror), step);
+  if (fileops.read == readgrown) grownat = 0;
+  EXPECT_EQ(readwhole(path, bytes, byteserror), step);
+  EXPECT_EQ(bytes.view(), text);
+  if (step != StoreStep::none) {
+    EXPECT_EQ(texterror, error);
+    EXPECT_EQ(byteserror, error);
+  }
+}
+
+}  // namespace
+
+// The read of the login report gives what the load's read gives: the same
+// bytes of an empty, small or many-megabyte file and of one that grows
+// past its size while read, the same failures.
+TEST_F(DataFile, FileBytesReadAsTheLoadReads) {
+  const std::string path = (folder / "project.dat").string();
+  expectsamereads(path, StoreStep::open, ENOENT);
+  fs::create_directory(path);
+  expectsamereads(path, StoreStep::open, EISDIR);
+  fs::remove(path);
+
+  std::string large;
+  while (large.size() < (std::size_t(5) << 20)) large += fixture("valid.dat");
+  for (const std::string& content : {std::string(), fixture("valid.dat"), large}) {
+    SCOPED_TRACE(content.size());
+    writefile(folder / "project.dat", content);
+    expectsamereads(path, StoreStep::none, 0);
+  }
+
+  // Past the size the file had when opened, by more than the first read's room.
+  writefile(folder / "project.dat", "h small\n");
+  grownfile = large.substr(0, (std::size_t(3) << 20) + 7);
+  grownat = 0;
+  fileops.read = readgrown;
+  expectsamereads(path, StoreStep::none, 0);
+  fileops = systemfileops;
+  FileBytes bytes;
+  int error = 0;
+  grownat = 0;
+  fileops.read = readgrown;
+  EXPECT_EQ(readwhole(path, bytes, error), StoreStep::none);
+  fileops = systemfileops;
+  EXPECT_EQ(bytes.view(), grownfile);
+
+  // A read failing midway: what was read, and the error.
+  writefile(folder / "project.dat", large);
+  readable = 1000;
+  fileops.read = readtothecut;
+  std::string text;
+  EXPECT_EQ(readwhole(path, text, error), StoreStep::read);
+  readable = 1000;
+  EXPECT_EQ(readwhole(path, bytes, error), StoreStep::read);
+  fileops = systemfileops;
+  EXPECT_EQ(error, EIO);
+  EXPECT_EQ(bytes.view(), large.substr(0, 1000));
+  EXPECT_EQ(text, bytes.view());
+
+  // Moved, the bytes go with the new owner; released, nothing is left.
+  FileBytes moved = std::move(bytes);
+  EXPECT_EQ(moved.view(), large.substr(0, 1000));
+  moved.release();
+  EXPECT_TRUE(moved.view().empty());
+}
