@@ -3,10 +3,6 @@
 
 #include <unistd.h>
 
-#include <cstdarg>
-#include <cstdio>
-#include <string>
-
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/terminal.h"
@@ -47,19 +43,3 @@ void Pager::put(std::string_view text, bool stored) {
 void Pager::write(std::string_view text) { put(text, false); }
 
 void Pager::writestored(std::string_view text) { put(text, true); }
-
-void Pager::printf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  if (length > 0) {
-    std::string text(size_t(length) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, again);
-    text.resize(size_t(length));
-    put(text, false);
-  }
-  va_end(again);
-}

@@ -14,7 +14,6 @@ class Pager {
   void write(std::string_view text);
   // For texts from the user's data (see conwritestored).
   void writestored(std::string_view text);
-  void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
  private:
   void put(std::string_view text, bool stored);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "console/help.h"
@@ -27,7 +28,7 @@ constexpr std::string_view helplines[] = {"KEYECHO HELP", "any key goes back"};
 void pagedlines() {
   cls();
   Pager pager;
-  for (int i = 1; i <= 60; ++i) pager.printf("line %d\n", i);
+  for (int i = 1; i <= 60; ++i) pager.write("line " + std::to_string(i) + "\n");
   pager.write("end of lines");
 }
 
