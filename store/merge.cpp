@@ -54,6 +54,14 @@ Task* lastof(Task* task) {
   return task;
 }
 
+// True, with its count taken down by one, when counts still holds the task.
+bool takecount(TaskCounts& counts, const Task& task) {
+  const auto found = counts.find(taskkey(task));
+  if (found == counts.end() || found->second <= 0) return false;
+  --found->second;
+  return true;
+}
+
 // The tasks of theirs, less those the base had and ours no longer has,
 // plus those ours has and the base had not, become the tasks of into (the
 // record of ours). Every task record left over is discarded.
@@ -64,13 +72,10 @@ void mergetasks(Project* into, const Project* base, Project* theirs) {
   Task* task = into->tasks;
   while (task != nullptr) {
     Task* next = task->next;
-    const auto found = unmatched.find(taskkey(*task));
-    if (found != unmatched.end() && found->second > 0) {
-      --found->second;
+    if (takecount(unmatched, *task))
       discardtask(task);
-    } else {
+    else
       added.push_back(task);
-    }
     task = next;
   }
   into->tasks = nullptr;
@@ -81,9 +86,7 @@ void mergetasks(Project* into, const Project* base, Project* theirs) {
   task = theirs->tasks;
   while (task != nullptr) {
     Task* next = task->next;
-    const auto found = unmatched.find(taskkey(*task));
-    if (found != unmatched.end() && found->second > 0) {
-      --found->second;
+    if (takecount(unmatched, *task)) {
       unlinktask(theirs, task);
       discardtask(task);
     }
