@@ -15,19 +15,11 @@
 #include <vector>
 
 #include "base/retry.h"
+#include "base/writeall.h"
 
 namespace {
 
 constexpr std::size_t blocksize = 1 << 20;
-
-bool writeall(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = retryeintr([&] { return ::write(STDOUT_FILENO, bytes.data(), bytes.size()); });
-    if (put <= 0) return false;
-    bytes.remove_prefix(std::size_t(put));
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -65,7 +57,7 @@ int main(int argc, char** argv) {
       at = lf + 1;
     }
     if (out.size() >= blocksize) {
-      if (!writeall(out)) return 1;
+      if (!writeall(STDOUT_FILENO, out)) return 1;
       out.clear();
     }
   }
@@ -73,5 +65,5 @@ int main(int argc, char** argv) {
     out += "   Task:  " + partial + "\n";
   }
   close(fd);
-  return writeall(out) ? 0 : 1;
+  return writeall(STDOUT_FILENO, out) ? 0 : 1;
 }

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "base/retry.h"
+#include "base/writeall.h"
 
 namespace {
 
@@ -48,14 +49,6 @@ struct Outcome {
 
 double since(Clock::time_point begin) {
   return std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
-}
-
-void writeall(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t put = retryeintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
-    if (put <= 0) return;
-    bytes.remove_prefix(std::size_t(put));
-  }
 }
 
 // Types the keys once the program has switched off line editing (or after

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/retry.h"
+#include "base/writeall.h"
 #include "console/codepage.h"
 #include "console/overlay.h"
 #include "console/screenmodel.h"
@@ -34,15 +34,8 @@ int directwritefailure = 0;
 
 void writedirect(std::string_view part) {
   std::fflush(stdout);
-  while (!part.empty()) {
-    const ssize_t put = retryeintr([&] { return ::write(STDOUT_FILENO, part.data(), part.size()); });
-    if (put <= 0) {
-      // As a failed write through the stream: nothing more to do now.
-      directwritefailure = put < 0 ? errno : EIO;
-      return;
-    }
-    part.remove_prefix(std::size_t(put));
-  }
+  // As a failed write through the stream: nothing more to do now.
+  if (!writeall(STDOUT_FILENO, part)) directwritefailure = errno;
 }
 
 // Out to standard output and, unless it is drawn over the screen, into

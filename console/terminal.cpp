@@ -19,8 +19,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
-#include "base/retry.h"
+#include "base/writeall.h"
 #include "console/help.h"
 #include "console/output.h"
 #include "console/overlay.h"
@@ -30,8 +31,8 @@ namespace {
 
 // Colours reset, mouse reporting off (SGR form, drag, press and release),
 // cursor visible: the shell gets its terminal back as it was.
-constexpr char RESETSEQUENCE[] = "\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h";
-constexpr char MOUSEON[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr std::string_view RESETSEQUENCE = "\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h";
+constexpr std::string_view MOUSEON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
 
 int keyfd = -1;
 int ttyfd = -1;  // /dev/tty while it is ours; -1 with setkeyinput
@@ -50,21 +51,12 @@ const int fatalsignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 const int endsignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 const int screensignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
-void writeall(int fd, const char* bytes, size_t length) {
-  while (length > 0) {
-    const ssize_t n = retryeintr([&] { return ::write(fd, bytes, length); });
-    if (n <= 0) return;  // too late to do anything about it
-    bytes += n;
-    length -= size_t(n);
-  }
-}
-
 // Async-signal-safe. With waiting false the mode is put back at once, not
 // after the output drained (a terminal that hung up may never take it).
 void restoremode(bool waiting) {
   if (!rawmode) return;
   rawmode = 0;
-  writeall(ttyfd, RESETSEQUENCE, sizeof RESETSEQUENCE - 1);
+  writeall(ttyfd, RESETSEQUENCE);  // a failure: too late to do anything about it
   tcsetattr(ttyfd, waiting ? TCSADRAIN : TCSANOW, &savedmode);
 }
 
@@ -179,7 +171,7 @@ void makeraw() {
 void taketerminal() {
   if (ttyfd < 0) return;
   makeraw();
-  writeall(ttyfd, MOUSEON, sizeof MOUSEON - 1);
+  writeall(ttyfd, MOUSEON);
 }
 
 // SIGTSTP from outside: the terminal goes back to the shell as it was
