@@ -1,4 +1,5 @@
-// The planner's command line. Only the first argument is looked at:
+// The planner's command line. The first argument chooses what runs (only
+// --export and --merge read the arguments after it):
 //
 //   (none), or any argument not below   the main menu
 //   -f                                  the due-date report, then the main
