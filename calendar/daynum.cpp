@@ -54,10 +54,11 @@ int dateclass(const char* t) {
 }  // namespace
 
 bool isdigitdate(const char* t) {
-  for (int i = 0; i < 8; ++i) {
-    if (i == 2 || i == 5 ? t[i] != '/' : !isasciidigit(t[i])) return false;
-  }
-  return true;
+  // Written out: the hot test of every date the reports and the sort read.
+  // It stops at the first character that does not fit, so a shorter text
+  // is never read past its terminator.
+  return isasciidigit(t[0]) && isasciidigit(t[1]) && t[2] == '/' && isasciidigit(t[3]) && isasciidigit(t[4]) &&
+         t[5] == '/' && isasciidigit(t[6]) && isasciidigit(t[7]);
 }
 
 int fullyear(int yy) {

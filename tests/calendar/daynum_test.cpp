@@ -258,4 +258,27 @@ TEST(TextDayNumber, DigitDatesReadAsTheScannerReadsThem) {
   EXPECT_FALSE(textdaynumber("89-11-17", n));
 }
 
+// Six digits and two slashes in their places, nothing else; a text that
+// ends sooner is read only up to its terminator (each case is a buffer of
+// its exact size, which a sanitizer build checks).
+TEST(DigitDate, SixDigitsAndTwoSlashesInTheirPlaces) {
+  struct Case {
+    const char* text;
+    bool digitdate;
+  } cases[] = {
+      {"26/12/22", true}, {"00/01/01", true}, {"99/99/99", true}, {"26/12/22xyz", true},
+      {"", false},        {"2", false},       {"26", false},      {"26/", false},
+      {"26/1", false},    {"26/12/2", false}, {"        ", false}, {"2a/12/22", false},
+      {"26-12-22", false}, {"26/12-22", false}, {"26/1/222", false}, {"/6/12/22", false},
+      {"26/12/:2", false}, {"26/12/2/", false}, {" 6/12/22", false}, {"26/12/2\x80", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text(c.text);
+    std::vector<char> exact(text.begin(), text.end());
+    exact.push_back('\0');
+    EXPECT_EQ(isdigitdate(exact.data()), c.digitdate);
+  }
+}
+
 }  // namespace
