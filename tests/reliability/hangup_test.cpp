@@ -13,11 +13,14 @@
 #include <string>
 
 #include "tests/harness/termharness.h"
+#include "tests/reliability/mainmenu.h"
 #include "tests/support/testfiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using reliability::addproject;
+using reliability::atmainmenu;
 
 const std::string datafile =
     "hAlpha\nd                27/01/10                00\ntFirst task\nw\n"
@@ -48,23 +51,6 @@ class Hangup : public ::testing::Test {
 
   // Straight to duebook, so that signals reach it.
   void start(TermHarness& term) { ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()})); }
-
-  bool atmainmenu(TermHarness& term, int ms = TermHarness::WAITMS) {
-    return term.waitrow(20, "Enter the number of your choice (1-7):", ms) && term.waitrow(8, "Main Menu", ms) &&
-           term.waitquiet();
-  }
-
-  // Adds a project through the main menu and comes back to it.
-  void addproject(TermHarness& term, const std::string& name = "Added") {
-    term.type("3");
-    ASSERT_TRUE(term.waitrow(8, "Add a New Project")) << term.screen();
-    ASSERT_TRUE(term.waitcursor(10, 37)) << term.screen();
-    term.type(name + "\r");
-    ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
-    term.waitquiet();
-    term.type("0");
-    ASSERT_TRUE(atmainmenu(term)) << term.screen();
-  }
 
   void end(TermHarness& term, Ending ending) {
     switch (ending) {

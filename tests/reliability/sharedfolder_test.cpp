@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "tests/harness/termharness.h"
+#include "tests/reliability/mainmenu.h"
 #include "tests/support/testfiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using reliability::addproject;
+using reliability::atmainmenu;
 
 const std::string U = "        ";
 const std::string datafile =
@@ -53,10 +56,6 @@ class SharedFolder : public ::testing::Test {
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ASSERT_TRUE(term.start(argv, {"ORG_DATA=" + folder.string()}));
   }
-  bool atmainmenu(TermHarness& term) {
-    return term.waitrow(20, "Enter the number of your choice (1-7):") && term.waitrow(8, "Main Menu") &&
-           term.waitquiet();
-  }
   void startatmenu(TermHarness& term) {
     start(term);
     ASSERT_TRUE(atmainmenu(term)) << term.screen();
@@ -64,17 +63,6 @@ class SharedFolder : public ::testing::Test {
   std::string inuse(const TermHarness& holder) {
     return "*** ERROR *** " + (folder / "project.dat").string() + " is in use by duebook process " +
            std::to_string(holder.pid()) + " on " + thishost();
-  }
-
-  void addproject(TermHarness& term, const std::string& name) {
-    term.type("3");
-    ASSERT_TRUE(term.waitrow(8, "Add a New Project")) << term.screen();
-    ASSERT_TRUE(term.waitcursor(10, 37)) << term.screen();
-    term.type(name + "\r");
-    ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
-    term.waitquiet();
-    term.type("0");
-    ASSERT_TRUE(atmainmenu(term)) << term.screen();
   }
 
   testfiles::ScratchFolder scratch{"duebook-shared"};

@@ -1,0 +1,31 @@
+// The main menu of a duebook run under the terminal harness, as the tests
+// of this folder reach it and come back to it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness/termharness.h"
+
+namespace reliability {
+
+// The main menu is drawn, with its prompt, and the program waits for a key.
+inline bool atmainmenu(TermHarness& term, int ms = TermHarness::WAITMS) {
+  return term.waitrow(20, "Enter the number of your choice (1-7):", ms) && term.waitrow(8, "Main Menu", ms) &&
+         term.waitquiet();
+}
+
+// Adds a project through the main menu and comes back to it.
+inline void addproject(TermHarness& term, const std::string& name = "Added") {
+  term.type("3");
+  ASSERT_TRUE(term.waitrow(8, "Add a New Project")) << term.screen();
+  ASSERT_TRUE(term.waitcursor(10, 37)) << term.screen();
+  term.type(name + "\r");
+  ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
+  term.waitquiet();
+  term.type("0");
+  ASSERT_TRUE(atmainmenu(term)) << term.screen();
+}
+
+}  // namespace reliability
