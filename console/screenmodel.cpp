@@ -275,7 +275,12 @@ std::string screenmodelpaint(int rows) {
   VTermScreen* screen = modelscreen();
   VTermState* state = vterm_obtain_state(model.get());
   if (rows <= 0 || rows > ROWS) rows = ROWS;
-  std::string out = "\x1b[0m\x1b[H\x1b[2J";
+  // The erase in the colours of the model's last cell, those of the last
+  // clear unless text came there: on a terminal taller than the model, the
+  // rows below it get the colours a clear of the screen gave them.
+  VTermScreenCell corner{};
+  vterm_screen_get_cell(screen, VTermPos{ROWS - 1, COLUMNS - 1}, &corner);
+  std::string out = sgr(Look{corner.fg, corner.bg, false, false, false}) + "\x1b[H\x1b[2J";
   std::string last;
   for (int row = 0; row < rows; ++row) {
     out += "\x1b[" + std::to_string(row + 1) + ";1H";

@@ -25,6 +25,7 @@
 #include "console/help.h"
 #include "console/output.h"
 #include "console/overlay.h"
+#include "console/screenmodel.h"
 #include "console/terminalio.h"
 
 namespace {
@@ -33,6 +34,11 @@ namespace {
 // cursor visible: the shell gets its terminal back as it was.
 constexpr std::string_view RESETSEQUENCE = "\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h";
 constexpr std::string_view MOUSEON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+// Scrolling within the screen model's rows, and on the whole screen again
+// with the cursor kept where it is (setting a region homes it).
+static_assert(MODELROWS == 25);
+constexpr std::string_view MODELREGION = "\x1b[1;25r";
+constexpr std::string_view WHOLEREGION = "\x1b" "7\x1b[r\x1b" "8";
 
 int keyfd = -1;
 int ttyfd = -1;  // /dev/tty while it is ours; -1 with setkeyinput
@@ -40,6 +46,7 @@ bool begun = false;
 bool outputwasterminal = false;
 termios savedmode;
 volatile sig_atomic_t rawmode = 0;  // savedmode must be put back
+volatile sig_atomic_t regionset = 0;  // MODELREGION must be taken back
 volatile sig_atomic_t notedsignal = 0;  // SIGHUP, SIGTERM, SIGINT, SIGQUIT
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t stoprequested = 0;
@@ -56,7 +63,11 @@ const int screensignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 void restoremode(bool waiting) {
   if (!rawmode) return;
   rawmode = 0;
-  writeall(ttyfd, RESETSEQUENCE);  // a failure: too late to do anything about it
+  // Before the colour reset: restoring the cursor restores its colours too.
+  // A failed write: too late to do anything about it.
+  if (regionset) writeall(ttyfd, WHOLEREGION);
+  regionset = 0;
+  writeall(ttyfd, RESETSEQUENCE);
   tcsetattr(ttyfd, waiting ? TCSADRAIN : TCSANOW, &savedmode);
 }
 
@@ -191,8 +202,25 @@ void stopnow() {
 
 int screenrows() { return terminalsize(ttyfd >= 0 ? ttyfd : STDOUT_FILENO).ws_row; }
 
+// A terminal taller than the screen model scrolls within the model's rows,
+// so that long output scrolls on the terminal exactly as in the model and
+// the rows below stay blank. Only where the model shows on that terminal.
+bool tallerthanmodel() { return ttyfd >= 0 && outputwasterminal && screenrows() > MODELROWS; }
+
+void fitscrolling() {
+  const bool tall = tallerthanmodel();
+  if (tall)
+    writeall(ttyfd, MODELREGION);
+  else if (regionset)
+    writeall(ttyfd, WHOLEREGION);
+  regionset = tall;
+}
+
 // The screen from the model, and the help page over it while it shows.
+// The scrolling region first: setting it moves the cursor, the model's
+// paint puts it back.
 void drawagain() {
+  fitscrolling();
   redrawscreen(screenrows());
   if (helpshown()) drawhelp();
 }
@@ -259,6 +287,10 @@ bool terminalbegin() {
   keyfd = ttyfd;
   conflush();  // the screen first, then the mode switch
   taketerminal();
+  // On a taller terminal what was written before (a report from the
+  // shell's last row) is where the model does not have it: the terminal
+  // is given the model's screen, within its scrolling region.
+  if (tallerthanmodel()) drawagain();
   return true;
 }
 

@@ -4,16 +4,18 @@
 // editing, no signal keys, no flow control, Enter gives 13; output
 // post-processing stays on) and switches on mouse reporting. The terminal
 // is restored on every way out (colours reset, mouse off, cursor shown,
-// the mode as it was): normal end, any exit code, a fatal signal, hang-up
-// and termination. Without a terminal a key wait says so on standard error
+// scrolling on the whole screen, the mode as it was): normal end, any exit
+// code, a fatal signal, hang-up and termination. Without a terminal a key wait says so on standard error
 // and ends the program with exit code 1.
 //
 // The screens need at least 80 columns and 24 rows: the first key wait,
 // screen or prompt of a key wait on a terminal that reports less says so
-// on standard error and ends the program with exit code 1. While keys are awaited, a resize
-// draws the screen again from the screen model; SIGTSTP gives the terminal
-// back before the program stops, and SIGCONT takes it again and draws the
-// screen.
+// on standard error and ends the program with exit code 1. While keys are
+// awaited, a resize draws the screen again from the screen model; SIGTSTP
+// gives the terminal back before the program stops, and SIGCONT takes it
+// again and draws the screen. A terminal taller than the model's 25 rows
+// scrolls within them while it is ours, as the model does, and is given
+// the model's screen when it is taken; the rows below stay blank.
 #pragma once
 
 // The size check now: for a program that will work with screens and keys

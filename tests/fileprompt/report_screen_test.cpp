@@ -109,6 +109,41 @@ TEST_F(ReportScreen, LongReportOnTheConsolePausesAndEscSkipsToTheEnd) {
   expectback();
 }
 
+// On a terminal taller than the planner's 25 rows the report scrolls
+// within them: each "-- more --" is on row 25, the rows below stay blank,
+// and a resize draws again from the screen model exactly what was shown.
+TEST_F(ReportScreen, LongReportOnATallTerminalScrollsWithinTheScreensRows) {
+  TermHarness tall(50, 80);
+  ASSERT_TRUE(tall.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", REPORTPROBE_PATH, "60"},
+                         {"PATH=" + (folder / "bin").string()}, (folder / "work").string()));
+  ASSERT_TRUE(tall.waitfor("Enter file name")) << tall.screen();
+  ASSERT_TRUE(tall.waitquiet());
+  tall.type("con\r");
+  ASSERT_TRUE(tall.waitfor("-- more --")) << tall.screen();
+  const std::size_t from = tall.output().size();
+  tall.type(" ");
+  ASSERT_TRUE(tall.waitoutput("-- more --", from)) << tall.screen();
+  tall.waitquiet();
+  EXPECT_TRUE(tall.waitrow(25, "-- more --")) << tall.screen();
+  std::string shown;
+  for (int row = 1; row <= 50; ++row) shown += tall.row(row) + "\n";
+  std::string blank;
+  for (int row = 26; row <= 50; ++row) blank += std::string(80, ' ') + "\n";
+  EXPECT_EQ(shown.substr(25 * 81), blank) << shown;
+  tall.forget();
+  tall.resize(51, 80);
+  ASSERT_TRUE(tall.waitfor("-- more --")) << tall.screen();
+  tall.waitquiet();
+  std::string redrawn;
+  for (int row = 1; row <= 50; ++row) redrawn += tall.row(row) + "\n";
+  EXPECT_EQ(redrawn, shown);
+  tall.type("\x1b");
+  ASSERT_TRUE(tall.waitfor("Press any key to continue.")) << tall.screen();
+  tall.type(" ");
+  EXPECT_TRUE(tall.waitrow(1, "BACK")) << tall.screen();
+  EXPECT_EQ(tall.waitexit(), 0);
+}
+
 TEST_F(ReportScreen, GivingUpWritesNothing) {
   fakespooler();
   start();

@@ -250,10 +250,10 @@ TEST_F(Terminal, TerminalsOfEightyByTwentyFourAndLargerWork) {
   }
 }
 
-// The screen as cells with their colours.
-std::vector<std::tuple<char32_t, int, int>> cells(TermHarness& term) {
+// The screen as cells with their colours: its first rows.
+std::vector<std::tuple<char32_t, int, int>> cells(TermHarness& term, int rows = 24) {
   std::vector<std::tuple<char32_t, int, int>> all;
-  for (int r = 1; r <= 24; ++r)
+  for (int r = 1; r <= rows; ++r)
     for (int c = 1; c <= 80; ++c) all.emplace_back(term.cell(r, c), term.fg(r, c), term.bg(r, c));
   return all;
 }
@@ -338,6 +338,110 @@ TEST_F(Terminal, ResizeAndStopAndContinueDrawTheScreenAgain) {
   EXPECT_EQ(run.cursor(), cursor);
   run.type("0");
   ASSERT_TRUE(run.waitrow(8, "Main Menu"));
+  run.type("7");
+  EXPECT_EQ(run.waitexit(), 0);
+}
+
+// count projects of five tasks each, every one due from 27/01/05 on.
+std::string projectsoffive(int count) {
+  std::string file;
+  for (int p = 1; p <= count; ++p) {
+    char line[64];
+    std::snprintf(line, sizeof line, "hProject %02d\n", p);
+    file += line;
+    for (int t = 1; t <= 5; ++t) {
+      std::snprintf(line, sizeof line, "d                27/01/%02d                00\nttask %02d.%d\n", t + 4, p, t);
+      file += line;
+    }
+  }
+  return file;
+}
+
+// F1 and a key put the screen back from the model: on a terminal taller
+// than the model every row, to its last, is as it was.
+void expectredrawnasshown(TermHarness& run, int rows) {
+  run.waitquiet();
+  const auto before = cells(run, rows);
+  const std::string shown = run.screen();
+  const auto cursor = run.cursor();
+  run.type("\x1bOP");
+  ASSERT_TRUE(run.waitrow(1, "DUEBOOK HELP")) << run.screen();
+  run.type(" ");
+  run.waitquiet(300);
+  EXPECT_EQ(cells(run, rows), before) << "shown:\n" << shown << "redrawn:\n" << run.screen();
+  EXPECT_EQ(run.cursor(), cursor);
+}
+
+constexpr const char* MODELREGION = "\x1b[1;25r";
+constexpr const char* WHOLEREGION = "\x1b" "7\x1b[r\x1b" "8";
+
+// On a terminal taller than the planner's 25-row screen, paged output
+// scrolls within those 25 rows, as the model that redraws the screen does:
+// after each "-- more --", a redraw (F1, a resize) shows what was shown.
+TEST_F(Terminal, TallTerminalScrollsPagedOutputWhereTheScreenModelDoes) {
+  writedata(projectsoffive(12));
+  TermHarness run(50, 80);
+  ASSERT_TRUE(run.startjob({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
+  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  run.type("1");
+  ASSERT_TRUE(run.waitrow(18, "Enter the number of your choice (0-4):"));
+  run.waitquiet();
+  run.type("4");
+  ASSERT_TRUE(run.waitrow(24, "-- more --")) << run.screen();
+  expectredrawnasshown(run, 50);
+
+  const std::size_t from = run.output().size();
+  run.type(" ");
+  ASSERT_TRUE(run.waitoutput("-- more --", from)) << run.screen();
+  run.waitquiet();
+  EXPECT_TRUE(run.waitrow(25, "-- more --")) << "scrolled below the screen's rows:\n" << run.screen();
+  for (int row = 26; row <= 50; ++row) EXPECT_EQ(run.row(row), std::string(80, ' ')) << "row " << row;
+  expectredrawnasshown(run, 50);
+
+  // A resize draws the screen from the model: the emulator forgets it first.
+  const auto shown = cells(run, 50);
+  run.forget();
+  run.resize(51, 80);
+  ASSERT_TRUE(run.waitfor("-- more --")) << run.screen();
+  run.waitquiet();
+  EXPECT_EQ(cells(run, 50), shown) << run.screen();
+  EXPECT_EQ(run.row(51), std::string(80, ' '));
+  // Stopped, the shell has the whole screen to scroll; continued, the
+  // planner's region is back.
+  const std::size_t beforestop = run.output().size();
+  run.signal(SIGTSTP);
+  ASSERT_TRUE(run.waitoutput(WHOLEREGION, beforestop)) << "the region was not taken back on a stop";
+  run.waitquiet();
+  const std::size_t stopped = run.output().size();
+  run.signal(SIGCONT);
+  ASSERT_TRUE(run.waitoutput(MODELREGION, stopped));
+  ASSERT_TRUE(run.waitfor("-- more --")) << run.screen();
+
+  run.type("\x1b");
+  ASSERT_TRUE(run.waitfor("Press any key to continue")) << run.screen();
+  expectredrawnasshown(run, 51);
+  run.type(" ");
+  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  run.type("7");
+  EXPECT_EQ(run.waitexit(), 0);
+  const std::string& out = run.output();
+  EXPECT_GT(out.rfind(WHOLEREGION), out.rfind(MODELREGION)) << "the region was left set at the end";
+}
+
+// The "-f" report is written before the planner takes the terminal, from
+// wherever the shell left the cursor; at its key wait the planner gives a
+// taller terminal the screen as its model has it, so that a redraw then
+// shows what was shown.
+TEST_F(Terminal, TallTerminalShowsTheDashFReportAsTheModelHasIt) {
+  writedata(projectsoffive(5) + "hLate\nd                26/12/20                00\ntOverdue\n");
+  TermHarness run(50, 80);
+  ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH, "-f"}, {"ORG_DATA=" + folder.string()}));
+  ASSERT_TRUE(run.waitfor("Press any key to continue")) << run.screen();
+  run.waitquiet();
+  EXPECT_TRUE(run.waitrow(25, "Press any key to continue")) << run.screen();
+  expectredrawnasshown(run, 50);
+  run.type(" ");
+  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
   run.type("7");
   EXPECT_EQ(run.waitexit(), 0);
 }
