@@ -90,8 +90,12 @@ int printreport(int, char**) {
 // An unreadable data file gives no calendar at all: a calendar that
 // subscribes to the export would otherwise drop the tasks it missed.
 int exportcalendar(int argc, char** argv) {
-  if (argc < 3 || std::strcmp(argv[2], "ics") != 0) {
+  if (argc < 3) {
     std::fprintf(stderr, "duebook: --export needs a format: duebook --export ics\n");
+    return exitfailed;
+  }
+  if (std::strcmp(argv[2], "ics") != 0) {
+    std::fprintf(stderr, "duebook: unknown export format \"%s\": duebook --export ics\n", argv[2]);
     return exitfailed;
   }
   if (!quietload()) return exitfailed;

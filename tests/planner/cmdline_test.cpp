@@ -180,12 +180,20 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenEndsWithOne) {
 
 TEST_F(CommandLine, ExportWithoutAKnownFormatSaysSo) {
   usefixture("report.dat");
-  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--export"}, {"--export", "ICS"},
-                                                    {"--export", "csv"}}) {
-    const DetachedRun run = duebook(arguments);
-    EXPECT_EQ(run.exitcode, 1) << arguments.size();
+  const struct {
+    std::vector<std::string> arguments;
+    const char* err;
+  } cases[] = {
+      {{"--export"}, "duebook: --export needs a format: duebook --export ics\n"},
+      {{"--export", "ICS"}, "duebook: unknown export format \"ICS\": duebook --export ics\n"},
+      {{"--export", "csv"}, "duebook: unknown export format \"csv\": duebook --export ics\n"},
+      {{"--export", ""}, "duebook: unknown export format \"\": duebook --export ics\n"},
+  };
+  for (const auto& c : cases) {
+    const DetachedRun run = duebook(c.arguments);
+    EXPECT_EQ(run.exitcode, 1) << c.err;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "duebook: --export needs a format: duebook --export ics\n");
+    EXPECT_EQ(run.err, c.err);
   }
 }
 
