@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "calendar/daynum.h"
@@ -33,18 +34,30 @@ bool hascontrol(std::string_view text) {
 class ReportWriter {
  public:
   explicit ReportWriter(Pager* pager) : pager(pager), glyphs(pager != nullptr || isatty(STDOUT_FILENO) == 1) {
-    buffer.reserve(blocksize + 256);
+    buffer = std::make_unique<char[]>(buffersize);
   }
   ~ReportWriter() { flush(); }
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
 
-  void add(std::string_view text) { buffer.append(text); }
+  // A text is copied in behind the last; one that does not fit in what is
+  // left goes out after the buffer, however long it is.
+  void add(std::string_view text) {
+    if (text.size() > buffersize - used) {
+      flush();
+      if (text.size() > buffersize) {
+        write(text);
+        return;
+      }
+    }
+    std::memcpy(buffer.get() + used, text.data(), text.size());
+    used += text.size();
+  }
   // A stored text; on a terminal its control characters become glyphs.
   void addfield(const char* text, std::size_t size) {
     const std::string_view field(text, strnlen(text, size));
     if (!glyphs || !hascontrol(field)) {
-      buffer.append(field);
+      add(field);
       return;
     }
     flush();
@@ -56,26 +69,32 @@ class ReportWriter {
   void addnumber(int value) {
     char digits[16];
     auto result = std::to_chars(digits, digits + sizeof digits, value);
-    buffer.append(digits, result.ptr);
+    add(std::string_view(digits, std::size_t(result.ptr - digits)));
   }
   // Called at the end of each line.
   void endline() {
-    if (buffer.size() >= blocksize) flush();
+    if (used >= blocksize) flush();
   }
   void flush() {
-    if (!buffer.empty()) {
-      if (pager)
-        pager->write(buffer);
-      else
-        conwrite(buffer);
-    }
-    buffer.clear();
+    if (used != 0) write(std::string_view(buffer.get(), used));
+    used = 0;
   }
 
  private:
+  // Room for a block and the line that crosses its end.
+  static constexpr std::size_t buffersize = blocksize + 1024;
+
+  void write(std::string_view text) {
+    if (pager)
+      pager->write(text);
+    else
+      conwrite(text);
+  }
+
   Pager* pager;
   bool glyphs;
-  std::string buffer;
+  std::unique_ptr<char[]> buffer;
+  std::size_t used = 0;
 };
 
 // Writes the ending for d days and tells whether it needs attention now.
@@ -99,10 +118,7 @@ class DayCounter {
     startdate(today);
     valid_ = textdaynumber(today, today_);
   }
-  int16_t daysto(const char* date) const {
-    DayNumber n;
-    return valid_ && textdaynumber(date, n) ? daysbetween(n, today_) : 0;
-  }
+  int16_t daysto(DayNumber day) const { return valid_ ? daysbetween(day, today_) : 0; }
 
  private:
   DayNumber today_ = 0;
@@ -132,15 +148,16 @@ class DueReport : public RecordVisitor {
 
   void task(const Task& task) override {
     if (taskdone(&task)) return;
-    if (const char* start = scheduledstart(&task)) {
+    DayNumber day;
+    if (scheduledstart(&task, day) != nullptr) {
       startline(out_, task, " start is ");
-      if (writeending(out_, counter_.daysto(start))) attention_ = 1;
+      if (writeending(out_, counter_.daysto(day))) attention_ = 1;
       pending_ = true;
       out_.endline();
     }
-    if (const char* due = duedate(&task)) {
+    if (duedate(&task, day) != nullptr) {
       startline(out_, task, " end   is ");
-      if (writeending(out_, counter_.daysto(due))) attention_ = 1;
+      if (writeending(out_, counter_.daysto(day))) attention_ = 1;
       pending_ = true;
       out_.endline();
     }

@@ -9,12 +9,10 @@
 namespace {
 
 // Whether a date takes part in the due rules: a set date that reads as a
-// date. A text that does not (hand-edited, "ab/cd/ef") has no distance to
-// today, so it counts as unset rather than as due today.
-bool datecounts(const char* date) {
-  DayNumber ignored;
-  return dateisset(date) && textdaynumber(date, ignored);
-}
+// date (its day number in day). A text that does not (hand-edited,
+// "ab/cd/ef") has no distance to today, so it counts as unset rather than
+// as due today.
+bool datecounts(const char* date, DayNumber& day) { return dateisset(date) && textdaynumber(date, day); }
 
 }  // namespace
 
@@ -22,16 +20,26 @@ bool taskdone(const Task* task) { return dateisset(task->ended); }
 
 bool taskstarted(const Task* task) { return dateisset(task->started); }
 
-const char* scheduledstart(const Task* task) {
-  if (taskstarted(task) || !datecounts(task->schedstart)) return nullptr;
+const char* scheduledstart(const Task* task, DayNumber& day) {
+  if (taskstarted(task) || !datecounts(task->schedstart, day)) return nullptr;
   return task->schedstart;
 }
 
+const char* scheduledstart(const Task* task) {
+  DayNumber ignored;
+  return scheduledstart(task, ignored);
+}
+
 // The current date due, when there is one, decides over the original one.
-const char* duedate(const Task* task) {
-  if (datecounts(task->curdue)) return task->curdue;
-  if (datecounts(task->origdue)) return task->origdue;
+const char* duedate(const Task* task, DayNumber& day) {
+  if (datecounts(task->curdue, day)) return task->curdue;
+  if (datecounts(task->origdue, day)) return task->origdue;
   return nullptr;
+}
+
+const char* duedate(const Task* task) {
+  DayNumber ignored;
+  return duedate(task, ignored);
 }
 
 const char* shownduedate(const Task* task) {

@@ -20,6 +20,10 @@ const char* scheduledstart(const Task* task);
 // The due date that decides: the current date due when it is set, else the
 // original date due when that is set, else nullptr.
 const char* duedate(const Task* task);
+// The same two, with the day number of the date they give, for counting
+// days to it without reading it again.
+const char* scheduledstart(const Task* task, DayNumber& day);
+const char* duedate(const Task* task, DayNumber& day);
 // The due date a list shows: the current one when set, else the original
 // one, set or blank.
 const char* shownduedate(const Task* task);
