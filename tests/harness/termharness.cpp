@@ -141,7 +141,8 @@ bool TermHarness::launch(const std::vector<std::string>& argv,
   winsize size{};
   size.ws_row = static_cast<unsigned short>(rows);
   size.ws_col = static_cast<unsigned short>(columns);
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  char name[128] = "";
+  pid_t pid = forkpty(&master, name, nullptr, &size);
   if (pid < 0) return false;
   if (pid == 0) {
     if (asjob) {
@@ -152,6 +153,7 @@ bool TermHarness::launch(const std::vector<std::string>& argv,
   }
   child = pid;
   program = pid;
+  slavename = name;
   if (asjob) {
     close(report[1]);
     pid_t job = -1;
@@ -242,11 +244,48 @@ bool TermHarness::waitcursor(int r, int column, int ms) {
 }
 
 bool TermHarness::waitquiet(int ms) {
-  auto deadline = Clock::now() + std::chrono::seconds(10);
+  auto deadline = Clock::now() + std::chrono::milliseconds(WAITMS);
   for (;;) {
-    if (!pump(ms)) return true;
+    const long before = switches();
+    // Nothing written for ms is not enough on a busy machine: the program
+    // may not have been given the processor to read the keys yet. It must
+    // have read them all and slept through the whole while.
+    if (!pump(ms) && (status >= 0 || ended || master < 0 ||
+                      (unread() == 0 && !running() && switches() == before)))
+      return true;
     if (msleft(deadline) == 0) return false;
   }
+}
+
+size_t TermHarness::unread() {
+  if (slavename.empty()) return 0;
+  // Opened only for the count: a descriptor kept open would keep the
+  // terminal from hanging up when the program ends.
+  const int slave = ::open(slavename.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (slave < 0) return 0;
+  int count = 0;
+  if (ioctl(slave, FIONREAD, &count) != 0) count = 0;
+  ::close(slave);
+  return count > 0 ? size_t(count) : 0;
+}
+
+long TermHarness::switches() const {
+  const std::string text = testfiles::tryreadfile("/proc/" + std::to_string(program) + "/status").value_or("");
+  long total = 0;
+  for (const char* field : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"}) {
+    const size_t at = text.find(field);
+    if (at == std::string::npos) return -1;
+    total += std::strtol(text.c_str() + at + std::strlen(field), nullptr, 10);
+  }
+  return total;
+}
+
+bool TermHarness::running() const {
+  const std::string stat = testfiles::tryreadfile("/proc/" + std::to_string(program) + "/stat").value_or("");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos || close + 2 >= stat.size()) return false;
+  const char state = stat[close + 2];
+  return state == 'R' || state == 'D';
 }
 
 bool TermHarness::waitoutput(std::string_view bytes, size_t from, int ms) {

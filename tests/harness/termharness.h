@@ -57,8 +57,10 @@ class TermHarness {
   bool waitfor(std::string_view text, int ms = WAITMS);   // anywhere on screen
   bool waitrow(int row, std::string_view text, int ms = WAITMS);  // within row
   bool waitcursor(int row, int column, int ms = WAITMS);
-  // True once the program has written nothing for ms milliseconds
-  // (false if it keeps writing for ten seconds).
+  // True once the program has read every byte typed and then slept for ms
+  // milliseconds, writing nothing; false if it keeps reading, working or
+  // writing for WAITMS. A program that is slow to answer a key is not
+  // taken for one that has answered.
   bool waitquiet(int ms = 200);
   // Until the program's output holds bytes at or after offset from.
   bool waitoutput(std::string_view bytes, size_t from = 0, int ms = WAITMS);
@@ -96,10 +98,17 @@ class TermHarness {
   bool pump(int ms);  // reads output for at most ms; true if any arrived
   void feed(const char* bytes, size_t length);
   bool reap(int options);
+  size_t unread();  // bytes typed that the program has not read yet
+  // The program's voluntary and involuntary context switches, or -1 once
+  // it is gone; the same count before and after a while means it has not
+  // run in it.
+  long switches() const;
+  bool running() const;  // runnable or in an uninterruptible wait
   template <typename Condition>
   bool waituntil(int ms, Condition holds);
 
   int master = -1;
+  std::string slavename;  // the program's side, opened only to count what it has not read
   pid_t child = -1;
   pid_t program = -1;  // child, or the job under it
   int status = -1;  // the decoded exit code once reaped
