@@ -1,13 +1,15 @@
 #!/bin/sh
-# Builds the planner and starts it on a data folder of its own: ORG_DATA,
-# or ~/.local/share/duebook when ORG_DATA is not set (created when missing).
+# Builds the planner and its alarm programs and starts the planner on a
+# data folder of its own: ORG_DATA (created when missing), or
+# ~/.local/share/duebook when ORG_DATA is not set. ORG_DATA set but empty
+# stays so: the planner then uses the current directory.
 # Arguments are passed on to duebook (for instance -f).
 set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/deps.sh"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc)" --target duebook alarmset >/dev/null
-: "${ORG_DATA:=$HOME/.local/share/duebook}"
-mkdir -p "$ORG_DATA"
+cmake --build "$top/build" -j"$(nproc)" --target duebook alarmset alarmwatch >/dev/null
+: "${ORG_DATA=$HOME/.local/share/duebook}"
+if [ -n "$ORG_DATA" ]; then mkdir -p "$ORG_DATA"; fi
 export ORG_DATA
 exec "$top/build/duebook" "$@"
