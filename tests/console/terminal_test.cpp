@@ -241,7 +241,7 @@ TEST_F(KeyEcho, SequenceSplitOverTwoReadsGivesTheSameKey) {
   ASSERT_TRUE(term.waitoutput(MOUSEON));
   for (size_t i = 0; i < std::size(cases); ++i) {
     term.type(cases[i].first);
-    term.waitquiet(30);  // a separate read, well within the Esc wait
+    ASSERT_TRUE(term.waitread());  // a separate read, well within the Esc wait
     term.type(cases[i].second);
     if (codes[i] != 0)
       expectshown(codes[i]);

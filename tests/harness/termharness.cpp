@@ -257,6 +257,16 @@ bool TermHarness::waitquiet(int ms) {
   }
 }
 
+bool TermHarness::waitread(int ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (status >= 0 || ended || master < 0 || unread() == 0) return true;
+    int left = msleft(deadline);
+    if (left == 0) return false;
+    pump(left > 1 ? 1 : left);
+  }
+}
+
 size_t TermHarness::unread() {
   if (slavename.empty()) return 0;
   // Opened only for the count: a descriptor kept open would keep the

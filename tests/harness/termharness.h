@@ -62,6 +62,9 @@ class TermHarness {
   // writing for WAITMS. A program that is slow to answer a key is not
   // taken for one that has answered.
   bool waitquiet(int ms = 200);
+  // Until the program has read every byte typed, and no longer: the next
+  // bytes typed come in a read of their own.
+  bool waitread(int ms = WAITMS);
   // Until the program's output holds bytes at or after offset from.
   bool waitoutput(std::string_view bytes, size_t from = 0, int ms = WAITMS);
 
