@@ -44,6 +44,9 @@ struct TaskFormValues {
   char* waitingfor = nullptr;   // 60 bytes, padded to 59 characters
   int16_t* milestone = nullptr;
   int16_t* critical = nullptr;
+  // Original date due holds the "????????" that the milestone rule put in
+  // for a blank entry, not changed since.
+  bool milestonemark = false;
 };
 
 void copydate(char* to, const char* from) {
@@ -98,6 +101,14 @@ constexpr const char* UNUSEDTEXT = "the rest of the entry was not used; check th
 
 bool isblankentry(const char* entry) { return entry[0] == ' '; }
 
+void blankentry(char* entry) { std::memcpy(entry, "        ", 9); }
+
+// The entry holds just the parser's "????????" (padded to the field).
+bool holdsnodate(const char* entry) {
+  const std::string_view text(entry);
+  return text.starts_with("????????") && text.find_first_not_of(' ', 8) == std::string_view::npos;
+}
+
 bool hasunusedtext(const char* typed, std::size_t used) {
   for (const char* c = typed + std::min(used, std::strlen(typed)); *c != '\0'; ++c)
     if (*c != ' ') return true;
@@ -120,7 +131,7 @@ const char* rejection(const char* typed, char mode, DateParser parse) {
 // taken as typed.
 DateCheck checkdate(char* entry, char mode, DateParser parse) {
   if (isblankentry(entry)) {
-    std::memcpy(entry, "        ", 9);
+    blankentry(entry);
     return {};
   }
   char typed[DATEENTRYSIZE];
@@ -157,6 +168,23 @@ void showreason(const DateCheck (&checks)[DATECOUNT]) {
   normalcolor();
 }
 
+// Original date due. The "????????" a milestone gave a blank entry stands
+// for that blank entry while it is left as it is: with the milestone set
+// back to N the entry is blank again, so the task can be stored.
+DateCheck checkorigdue(TaskFormValues& form, DateParser parse) {
+  char* entry = form.entries[ORIGDUE];
+  if (!holdsnodate(entry)) form.milestonemark = false;
+  if (!*form.milestone) {
+    if (form.milestonemark) blankentry(entry);
+    form.milestonemark = false;
+    return checkdate(entry, 'b', parse);
+  }
+  const bool blank = isblankentry(entry) || form.milestonemark;
+  const DateCheck check = checkmilestonedue(entry, parse);
+  form.milestonemark = blank && check.result == DATENONE;
+  return check;
+}
+
 // Checks all five dates in their fixed order and says on row 24 why the
 // form comes back; 1 when every one is settled, 0 when the form must be
 // shown again (a date was converted or is no date).
@@ -165,8 +193,7 @@ int checkdates(TaskFormValues& form, DateParser parse) {
   checks[SCHEDSTART] = checkdate(form.entries[SCHEDSTART], 'b', parse);
   checks[STARTED] = checkdate(form.entries[STARTED], 'p', parse);
   checks[ENDED] = checkdate(form.entries[ENDED], 'p', parse);
-  checks[ORIGDUE] = *form.milestone ? checkmilestonedue(form.entries[ORIGDUE], parse)
-                                    : checkdate(form.entries[ORIGDUE], 'b', parse);
+  checks[ORIGDUE] = checkorigdue(form, parse);
   checks[CURDUE] = checkdate(form.entries[CURDUE], 'b', parse);
   showreason(checks);
   int16_t worst = DATEREFERENCE;

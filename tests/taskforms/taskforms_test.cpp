@@ -254,6 +254,32 @@ INSTANTIATE_TEST_SUITE_P(
                 {{walk({{MILESTONE, "y"}}), ORIG, "????????"},
                  {walk({{ORIG, " "}, {MILESTONE, "n"}}), -1, ""}},
                 daterecord({"", "", "", "", ""}, 0)},
+        // The "????????" the milestone gave a blank entry, left as it is,
+        // is that blank entry again once the milestone is set back to N.
+        AddCase{"MilestoneSetBackToNoWithItsMarkLeft",
+                TODAY,
+                {{walk({{MILESTONE, "y"}}), ORIG, "????????"}, {walk({{MILESTONE, "n"}}), -1, ""}},
+                daterecord({"", "", "", "", ""}, 0)},
+        AddCase{"MilestoneSetBackToNoAfterASecondPass",
+                TODAY,
+                {{walk({{MILESTONE, "y"}}), ORIG, "????????"},
+                 {CTRLQ, ORIG, "????????"},
+                 {walk({{MILESTONE, "n"}, {CUR, "26/12/30"}}), -1, ""}},
+                daterecord({"", "", "", "", "26/12/30"}, 0)},
+        // A "????????" of a date that was typed is no blank entry.
+        AddCase{"MilestoneSetBackToNoAfterATypedNonDate",
+                TODAY,
+                {{walk({{ORIG, "someday"}, {MILESTONE, "y"}}), ORIG, "????????"},
+                 {walk({{MILESTONE, "n"}}), ORIG, "????????"},
+                 {retype(ORIG, " "), -1, ""}},
+                daterecord({"", "", "", "", ""}, 0)},
+        AddCase{"MilestoneMarkTypedOverIsADateOnceMore",
+                TODAY,
+                {{walk({{MILESTONE, "y"}}), ORIG, "????????"},
+                 {walk({{ORIG, "xyzzy"}, {MILESTONE, "n"}}), ORIG, "????????"},
+                 {CTRLQ, ORIG, "????????"},
+                 {retype(ORIG, "26/12/31"), -1, ""}},
+                daterecord({"", "", "", "26/12/31", ""}, 0)},
         AddCase{"BlankFirstCharacterClearsTheDate",
                 TODAY,
                 {{walk({{SCHED, " not a date"}, {CUR, " 26/12/30"}}), -1, ""}},
@@ -701,6 +727,33 @@ TEST_F(TaskForms, UpdateChecksDatesAsTheAddForm) {
   EXPECT_EQ(lines("project.dat"), (std::vector<std::string>{
                                       "hGarden", daterecord({"", "26/12/22", "", "27/01/31", ""}, 1),
                                       "tChecked"}));
+}
+
+// The update form: a milestone left without an Original date due comes
+// back with "????????"; set back to N, the task is stored with the entry
+// blank, as it was given.
+TEST_F(TaskForms, UpdateMilestoneSetBackToNoStoresTheBlankOriginalDue) {
+  const struct {
+    const char* name;
+    int milestone;  // of the stored task, due 26/12/30 without an Original date due
+    std::string firstpass;
+  } cases[] = {
+      {"milestone set on a task without an Original date due", 0, walk({{MILESTONE, "y"}}, 10)},
+      {"Original date due cleared on a milestone", 1, retype(ORIG, " ")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writedat("hGarden\n" + daterecord({"", "", "", c.milestone ? "26/12/30" : "", "26/12/30"}, c.milestone) +
+             "\ntTask\n");
+    startupdate(1);
+    term->type(c.firstpass);
+    ASSERT_TRUE(showsagain(ORIG, "????????")) << term->screen();
+    ASSERT_TRUE(term->waitrow(24, "Original date due: a milestone needs an Original date due")) << term->screen();
+    term->type(walk({{MILESTONE, "n"}}, 10));
+    ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
+    EXPECT_EQ(lines("project.dat"),
+              (std::vector<std::string>{"hGarden", daterecord({"", "", "", "", "26/12/30"}, 0), "tTask"}));
+  }
 }
 
 TEST_F(TaskForms, NewDueDateMovesTheTask) {
