@@ -58,12 +58,24 @@ bool readdata(std::string_view& bytes) try {
   nomemory();
 }
 
+namespace {
+
+// The bytes the login report read become the base of the records; their
+// first buffer goes before the records are built, so that the file is held
+// once while they are.
+StoreReport loadfromreadahead() {
+  std::string bytes(readahead.view());
+  readahead.release();
+  return loadfrom(std::move(bytes));
+}
+
+}  // namespace
+
 void loaddata() try {
   // After readdata the day of the start stays the one the report counted
   // from, and the file is not read again.
   if (!haveread) timestamp(startstamp);
-  const StoreReport report = haveread ? loadfrom(std::string(readahead.view())) : loadfile(datpath);
-  readahead.release();
+  const StoreReport report = haveread ? loadfromreadahead() : loadfile(datpath);
   haveread = false;
   shownotes(report);
   if (report.skipped != 0) changed = 1;
