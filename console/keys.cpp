@@ -76,7 +76,7 @@ void showhelp() {
   drawhelp();
   readinput();
   helpdone();
-  redrawscreen(0);
+  redrawscreen(terminalrows());
 }
 
 // The character of the clicked cell. The cursor stays where it was: a

@@ -200,12 +200,10 @@ void stopnow() {
   continued = 1;
 }
 
-int screenrows() { return terminalsize(ttyfd >= 0 ? ttyfd : STDOUT_FILENO).ws_row; }
-
 // A terminal taller than the screen model scrolls within the model's rows,
 // so that long output scrolls on the terminal exactly as in the model and
 // the rows below stay blank. Only where the model shows on that terminal.
-bool tallerthanmodel() { return ttyfd >= 0 && outputwasterminal && screenrows() > MODELROWS; }
+bool tallerthanmodel() { return ttyfd >= 0 && outputwasterminal && terminalrows() > MODELROWS; }
 
 void fitscrolling() {
   const bool tall = tallerthanmodel();
@@ -221,7 +219,7 @@ void fitscrolling() {
 // paint puts it back.
 void drawagain() {
   fitscrolling();
-  redrawscreen(screenrows());
+  redrawscreen(terminalrows());
   if (helpshown()) drawhelp();
 }
 
@@ -259,6 +257,8 @@ void needterminal() {
   checksize(fd);
   if (fd >= 0) close(fd);
 }
+
+int terminalrows() { return terminalsize(ttyfd >= 0 ? ttyfd : STDOUT_FILENO).ws_row; }
 
 void screenneeded() {
   if (isatty(STDOUT_FILENO) == 1) checksize(STDOUT_FILENO);

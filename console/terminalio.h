@@ -17,3 +17,8 @@ size_t terminalread(char* buffer, size_t size, int timeoutms);
 
 // The size check of a screen: called before the first screen is drawn.
 void screenneeded();
+
+// The rows of the terminal the screen is on; 0 when it does not say. A
+// redraw from the screen model draws no more of them, so that on a
+// terminal of 24 rows the model's 25th row is not drawn over the 24th.
+int terminalrows();

@@ -295,6 +295,24 @@ TEST_F(Terminal, HelpAtTheMainMenuInAFormAndAtAKeyWait) {
   EXPECT_TRUE(term.waitrow(22, "No (more) items found.")) << term.screen();
 }
 
+// On a terminal of 24 rows the screen's last row is row 24, where a form
+// says why it came back: after the help page it is there again.
+TEST_F(Terminal, HelpOnTwentyFourRowsPutsTheLastRowBack) {
+  usefixture("three.dat");
+  TermHarness run(24, 80);
+  ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
+  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  for (const char* key : {"2", "1", "\r", "3"}) {
+    run.type(key);
+    run.waitquiet();
+  }
+  ASSERT_TRUE(run.waitcursor(12, 22)) << run.screen();
+  run.type("xyzzy\x11");  // Ctrl-Q: the form is checked and comes back
+  ASSERT_TRUE(run.waitrow(24, "Scheduled start: is not a date")) << run.screen();
+  expecthelpandback(run);
+  EXPECT_TRUE(run.waitrow(24, "Scheduled start: is not a date", 100)) << run.screen();
+}
+
 // A resize, and a stop from outside followed by fg, each draw the screen
 // again from the planner's own copy: the emulator is made to forget it
 // first, so only the planner can bring it back.
