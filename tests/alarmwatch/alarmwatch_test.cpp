@@ -269,12 +269,25 @@ TEST_F(AlarmwatchTest, AnAlarmSetWhileWatchingRingsAtItsMinute) {
       << "rung once";
 }
 
+// Until the process sleeps (state S in /proc), at most ten seconds.
+bool waitasleep(const Child& child) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    const std::string stat = readfile("/proc/" + std::to_string(child.id()) + "/stat").value_or("");
+    const std::size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S') return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 TEST_F(AlarmwatchTest, IdleItUsesNoProcessorTimeAndSigintEndsIt) {
   const std::string file = setslot(30, 14, "0230PM", "call home  ") + freeslot() + freeslot() + freeslot() + freeslot();
   writefile(alarms, file);
   auto watcher = watch("2026-12-25 09:00:00");
   ASSERT_TRUE(watcher->waitout("1  02:30 PM  call home\n")) << watcher->err();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Its first look done, it sleeps: only from then on is it idle.
+  ASSERT_TRUE(waitasleep(*watcher));
   const long before = watcher->cputicks();
   std::this_thread::sleep_for(std::chrono::seconds(2));
   EXPECT_LE(watcher->cputicks() - before, 2) << "clock ticks used in two idle seconds";
