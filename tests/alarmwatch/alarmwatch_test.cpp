@@ -360,12 +360,16 @@ TEST_F(AlarmwatchTest, ATerminalGoneBeforeTheFirstLookTakesNoAlarm) {
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   close(slave);
   fcntl(master, F_SETFD, FD_CLOEXEC);
-  // The spawn returns once the watcher's standard output is open on the
-  // terminal; it has not looked at the file yet.
-  Child watcher({FIXEDTIME_PATH, "2026-12-25 09:00:00", ALARMWATCH_PROGRAM, alarms.string()}, name, dir / "watch.err",
-                {"TZ=UTC"});
+  // Its standard output opened on the terminal, the watcher starts only
+  // once the gate is gone: after the terminal has hung up.
+  const fs::path gate = dir / "gate";
+  writefile(gate, "");
+  Child watcher({"/bin/sh", "-c", "while [ -e \"$0\" ]; do sleep 0.01; done; exec \"$@\"", gate.string(),
+                 FIXEDTIME_PATH, "2026-12-25 09:00:00", ALARMWATCH_PROGRAM, alarms.string()},
+                name, dir / "watch.err", {"TZ=UTC"});
   ASSERT_TRUE(watcher.started());
   close(master);
+  fs::remove(gate);
   EXPECT_EQ(watcher.wait(), 0) << "-1 means it went on watching";
   EXPECT_EQ(readfile(alarms), file);
   EXPECT_EQ(watcher.err(), "");
