@@ -11,10 +11,11 @@
 //    the text, its line ends and its cursor moves are dropped;
 //  - of a long run of plain text (no escape sequence, no shift in or out),
 //    only the last lines that can still be on the screen are kept: when the
-//    run holds 25 line ends before its last 24, everything up to there has
+//    run holds as many line ends as there are scrolling rows (25, or 24 on a
+//    terminal of 24 rows) before its last ones, everything up to there has
 //    scrolled out, and the screen is then blank with the cursor at the start
-//    of the bottom row. This relies on the model's new-line mode and on
-//    scrolling the whole screen, which nothing the programs write changes.
+//    of the bottom row. This relies on the model's new-line mode and on its
+//    scrolling region, which nothing the programs write changes.
 #include "console/screenmodel.h"
 
 #include <unistd.h>
@@ -39,7 +40,13 @@ constexpr char ESC = '\x1b';
 constexpr char SHIFTOUT = '\x0e';
 constexpr char SHIFTIN = '\x0f';
 constexpr std::string_view CLEARHOME = "\x1b[2J\x1b[H";
-constexpr std::string_view SCROLLEDOUT = "\x1b[2J\x1b[25;1H";
+
+// The model's bottom row of scrolling (1-based): its last row, or the row
+// above it when the terminal has one row less, so that long output scrolls
+// in the model where it scrolls on that terminal.
+int scrollbottom = ROWS;
+
+std::string scrollregion() { return "\x1b[1;" + std::to_string(scrollbottom) + "r"; }
 
 struct VTermFree {
   void operator()(VTerm* vt) const { vterm_free(vt); }
@@ -66,6 +73,10 @@ VTerm* modelterm() {
     // The terminal's output post-processing turns a line feed into CR LF;
     // new-line mode makes the model do the same.
     vterm_input_write(model.get(), "\x1b[20h", 5);
+    if (scrollbottom != ROWS) {
+      const std::string region = scrollregion();
+      vterm_input_write(model.get(), region.data(), region.size());
+    }
   }
   return model.get();
 }
@@ -155,19 +166,20 @@ void dropscrolledout() {
   const char* data = heldback.data();
   // The line end before the last ROWS - 1 ones.
   std::size_t cut = heldback.size();
-  for (int ends = 0; ends < ROWS; ++ends) {
+  for (int ends = 0; ends < scrollbottom; ++ends) {
     const void* lf = memrchr(data + from, '\n', cut - from);
     if (lf == nullptr) return;
     cut = std::size_t(static_cast<const char*>(lf) - data);
   }
   // At least ROWS line ends up to and including it.
   std::size_t at = from;
-  for (int ends = 0; ends < ROWS; ++ends) {
+  for (int ends = 0; ends < scrollbottom; ++ends) {
     const void* lf = std::memchr(data + at, '\n', cut + 1 - at);
     if (lf == nullptr) return;
     at = std::size_t(static_cast<const char*>(lf) - data) + 1;
   }
-  heldback.replace(from, cut + 1 - from, SCROLLEDOUT);
+  const std::string scrolledout = "\x1b[2J\x1b[" + std::to_string(scrollbottom) + ";1H";
+  heldback.replace(from, cut + 1 - from, scrolledout);
 }
 
 void compact() {
@@ -210,6 +222,16 @@ int screenmodelchar(int row, int column) {
   if (c == 0 || c == 0xFFFFFFFF) return 32;  // erased, or the right half of a wide character
   int code = cp437fromunicode(char32_t(c));
   return code < 0 ? 0 : code;
+}
+
+void screenmodelfitrows(int terminalrows) {
+  const int bottom = terminalrows == ROWS - 1 ? ROWS - 1 : ROWS;
+  if (bottom == scrollbottom) return;
+  modelscreen();  // what was written so far scrolled as before
+  scrollbottom = bottom;
+  // Setting the region moves the cursor home: keep it where it is.
+  const std::string change = "\x1b" "7" + scrollregion() + "\x1b" "8";
+  givemodel(change);
 }
 
 void screenmodelreset() {

@@ -18,6 +18,9 @@ void screenmodelfeed(std::string_view utf8);
 // The code page 437 code of the character at row, column (0-based); a blank
 // or erased cell gives 32, a character outside the code page gives 0.
 int screenmodelchar(int row, int column);
+// Scrolls the model within the rows of a terminal of one row less (24),
+// as that terminal scrolls; any other number of rows scrolls all 25.
+void screenmodelfitrows(int terminalrows);
 // Forgets everything written: a blank screen with the cursor home.
 void screenmodelreset();
 // The bytes that draw the model's first rows (at most 25) again on a

@@ -206,6 +206,7 @@ void stopnow() {
 bool tallerthanmodel() { return ttyfd >= 0 && outputwasterminal && terminalrows() > MODELROWS; }
 
 void fitscrolling() {
+  if (ttyfd >= 0 && outputwasterminal) screenmodelfitrows(terminalrows());
   const bool tall = tallerthanmodel();
   if (tall)
     writeall(ttyfd, MODELREGION);
@@ -290,7 +291,10 @@ bool terminalbegin() {
   // On a taller terminal what was written before (a report from the
   // shell's last row) is where the model does not have it: the terminal
   // is given the model's screen, within its scrolling region.
-  if (tallerthanmodel()) drawagain();
+  if (tallerthanmodel())
+    drawagain();
+  else
+    fitscrolling();
   return true;
 }
 

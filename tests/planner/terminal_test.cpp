@@ -446,6 +446,36 @@ TEST_F(Terminal, TallTerminalScrollsPagedOutputWhereTheScreenModelDoes) {
   EXPECT_GT(out.rfind(WHOLEREGION), out.rfind(MODELREGION)) << "the region was left set at the end";
 }
 
+// On a terminal of 24 rows, the screen model scrolls where the terminal
+// does (at its last row, not the model's 25th): after each "-- more --" of
+// paged output, a redraw shows what was shown.
+TEST_F(Terminal, TerminalOf24RowsKeepsPagedOutputWhereTheScreenModelHasIt) {
+  writedata(projectsoffive(12));
+  TermHarness run(24, 80);
+  ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
+  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  run.type("1");
+  ASSERT_TRUE(run.waitrow(18, "Enter the number of your choice (0-4):"));
+  run.waitquiet();
+  run.type("4");
+  ASSERT_TRUE(run.waitrow(24, "-- more --")) << run.screen();
+  expectredrawnasshown(run, 24);
+  for (int page = 2; page <= 3; ++page) {
+    const std::size_t from = run.output().size();
+    run.type(" ");
+    ASSERT_TRUE(run.waitoutput("-- more --", from)) << "page " << page << "\n" << run.screen();
+    run.waitquiet();
+    EXPECT_TRUE(run.waitrow(24, "-- more --")) << "page " << page << "\n" << run.screen();
+    expectredrawnasshown(run, 24);
+  }
+  run.type("\x1b");
+  ASSERT_TRUE(run.waitfor("Press any key to continue")) << run.screen();
+  run.type(" ");
+  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  run.type("7");
+  EXPECT_EQ(run.waitexit(), 0);
+}
+
 // The "-f" report is written before the planner takes the terminal, from
 // wherever the shell left the cursor; at its key wait the planner gives a
 // taller terminal the screen as its model has it, so that a redraw then
