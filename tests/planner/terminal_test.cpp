@@ -390,6 +390,19 @@ void expectredrawnasshown(TermHarness& run, int rows) {
   EXPECT_EQ(run.cursor(), cursor);
 }
 
+// From the main menu to the first page of "list Due dates".
+::testing::AssertionResult openduedates(TermHarness& run) {
+  if (!run.waitrow(20, "Enter the number of your choice (1-7):"))
+    return ::testing::AssertionFailure() << "no main menu:\n" << run.screen();
+  run.type("1");
+  if (!run.waitrow(18, "Enter the number of your choice (0-4):"))
+    return ::testing::AssertionFailure() << "no listing menu:\n" << run.screen();
+  run.waitquiet();
+  run.type("4");
+  if (!run.waitrow(24, "-- more --")) return ::testing::AssertionFailure() << "no first page:\n" << run.screen();
+  return ::testing::AssertionSuccess();
+}
+
 constexpr const char* MODELREGION = "\x1b[1;25r";
 constexpr const char* WHOLEREGION = "\x1b" "7\x1b[r\x1b" "8";
 
@@ -400,12 +413,7 @@ TEST_F(Terminal, TallTerminalScrollsPagedOutputWhereTheScreenModelDoes) {
   writedata(projectsoffive(12));
   TermHarness run(50, 80);
   ASSERT_TRUE(run.startjob({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
-  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
-  run.type("1");
-  ASSERT_TRUE(run.waitrow(18, "Enter the number of your choice (0-4):"));
-  run.waitquiet();
-  run.type("4");
-  ASSERT_TRUE(run.waitrow(24, "-- more --")) << run.screen();
+  ASSERT_TRUE(openduedates(run));
   expectredrawnasshown(run, 50);
 
   const std::size_t from = run.output().size();
@@ -453,12 +461,7 @@ TEST_F(Terminal, TerminalOf24RowsKeepsPagedOutputWhereTheScreenModelHasIt) {
   writedata(projectsoffive(12));
   TermHarness run(24, 80);
   ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
-  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
-  run.type("1");
-  ASSERT_TRUE(run.waitrow(18, "Enter the number of your choice (0-4):"));
-  run.waitquiet();
-  run.type("4");
-  ASSERT_TRUE(run.waitrow(24, "-- more --")) << run.screen();
+  ASSERT_TRUE(openduedates(run));
   expectredrawnasshown(run, 24);
   for (int page = 2; page <= 3; ++page) {
     const std::size_t from = run.output().size();
