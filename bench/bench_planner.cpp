@@ -148,7 +148,7 @@ void BM_changecheck(benchmark::State& state) {
 
 // The file with the texts of 1% of its tasks changed, as another machine
 // would have saved it.
-std::string changedelsewhere(const std::string& bytes) {
+std::string changedelsewhere(std::string_view bytes) {
   std::string changed;
   changed.reserve(bytes.size() + bytes.size() / 1000);
   long tasks = 0;
@@ -156,7 +156,7 @@ std::string changedelsewhere(const std::string& bytes) {
   while (start < bytes.size()) {
     std::size_t end = bytes.find('\n', start);
     if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(start, end - start);
+    std::string line(bytes.substr(start, end - start));
     if (line.starts_with("t") && tasks++ % 100 == 0) line += " (changed elsewhere)";
     changed += line;
     changed += '\n';

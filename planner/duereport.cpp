@@ -54,8 +54,7 @@ class ReportWriter {
     used += text.size();
   }
   // A stored text; on a terminal its control characters become glyphs.
-  void addfield(const char* text, std::size_t size) {
-    const std::string_view field(text, strnlen(text, size));
+  void addfield(std::string_view field) {
     if (!glyphs || !hascontrol(field)) {
       add(field);
       return;
@@ -127,7 +126,7 @@ class DayCounter {
 
 void startline(ReportWriter& out, const Task& task, const char* kind) {
   out.add("   Task:  ");
-  out.addfield(task.description, sizeof task.description);
+  out.addfield(taskdescription(&task));
   out.add(kind);
 }
 
@@ -140,7 +139,7 @@ class DueReport : public RecordVisitor {
   void project(const Project& project) override {
     closeproject();
     out_.add("\nProject:  ");
-    out_.addfield(project.name, sizeof project.name);
+    out_.addfield(fieldtext(project.name, sizeof project.name));
     out_.add("\n");
     inproject_ = true;
     out_.endline();

@@ -130,7 +130,7 @@ class UidMaker {
     std::uint64_t hash = 0xcbf29ce484222325ull;
     hash = fnv1a(hash, fieldtext(project->name, sizeof project->name));
     hash = fnv1a(hash, std::string_view("\0", 1));
-    hash = fnv1a(hash, fieldtext(task->description, sizeof task->description));
+    hash = fnv1a(hash, taskdescription(task));
     hash = fnv1a(hash, std::string_view("\0", 1));
     hash = fnv1a(hash, fieldtext(task->origdue, sizeof task->origdue));
     char text[48];
@@ -171,7 +171,7 @@ void writetask(CalendarWriter& out, const Project* project, const Task* task, co
   out.line("BEGIN", "VTODO");
   out.textline("UID", uid);
   out.line("DTSTAMP", stamp);
-  const std::string_view description = fieldtext(task->description, sizeof task->description);
+  const std::string_view description = taskdescription(task);
   if (!isblanktext(description)) out.textline("SUMMARY", description);
   if (hasstart) out.dateline("DTSTART", start);
   if (hasdue) out.dateline("DUE", due);
@@ -183,7 +183,7 @@ void writetask(CalendarWriter& out, const Project* project, const Task* task, co
     char completed[20];
     if (calendardate(task->ended, ended) && completedstamp(ended, completed)) out.line("COMPLETED", completed);
   }
-  const std::string_view waiting = fieldtext(task->waitingfor, sizeof task->waitingfor);
+  const std::string_view waiting = taskwaitingfor(task);
   if (!isblanktext(waiting)) out.textline("DESCRIPTION", waiting);
   out.line("END", "VTODO");
 }

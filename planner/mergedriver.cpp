@@ -10,6 +10,7 @@
 #include "store/datafile.h"
 #include "store/merge.h"
 #include "store/records.h"
+#include "store/tasktexts.h"
 
 namespace {
 
@@ -24,9 +25,10 @@ bool readrecords(const char* path, Project*& list) {
     std::fprintf(stderr, "duebook --merge: cannot read %s: %s\n", path, reason(error));
     return false;
   }
-  // A bad record is left out, as a load would skip it, and named.
+  // A bad record is left out, as a load would skip it, and named. The
+  // records' texts point into the bytes, held to the end.
   StoreReport skipped;
-  takerecords(bytes, list, skipped);
+  takerecords(holdfilebytes(std::move(bytes)), list, skipped);
   if (skipped.skipped != 0) {
     std::fprintf(stderr, "duebook --merge: records of %s left out:\n", path);
     for (const StoreNote& note : skipped.notes) std::fputs(note.text.c_str(), stderr);

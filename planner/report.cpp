@@ -57,8 +57,7 @@ struct PagerSink {
 
 // A stored text of at most size characters, then blanks up to width.
 template <typename Sink>
-void storedfield(Sink& out, const char* text, std::size_t size, std::size_t width) {
-  const std::string_view field = fieldtext(text, size);
+void storedfield(Sink& out, std::string_view field, std::size_t width) {
   out.stored(field);
   if (field.size() < width) out.text(std::string(width - field.size(), ' '));
 }
@@ -82,11 +81,11 @@ void formatreport(Sink& out, const Project* project, const char* date) {
       line = 1;
       ++page;
     }
-    storedfield(out, task->description, sizeof task->description, 50);
+    storedfield(out, taskdescription(task), 50);
     out.text(" ");
-    storedfield(out, task->origdue, 8, 8);
+    storedfield(out, fieldtext(task->origdue, 8), 8);
     out.text(" ");
-    storedfield(out, task->curdue, 8, 8);
+    storedfield(out, fieldtext(task->curdue, 8), 8);
     out.text(" ");
     out.text(statemark(task));
     out.text("\n");

@@ -34,8 +34,8 @@ int16_t taskcard(const Project* project, const Task* task, std::string_view titl
       {14, "Date ended:", fieldtext(task->ended, 8)},
       {15, "Original date due:", fieldtext(task->origdue, 8)},
       {16, "Current date due:", fieldtext(task->curdue, 8)},
-      {17, "Description:", fieldtext(task->description, sizeof task->description)},
-      {18, "Waiting for:", fieldtext(task->waitingfor, sizeof task->waitingfor)},
+      {17, "Description:", taskdescription(task)},
+      {18, "Waiting for:", taskwaitingfor(task)},
   };
   for (const TextLine& line : lines) {
     showat(line.row, labelcolumn, line.label);

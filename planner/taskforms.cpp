@@ -19,6 +19,7 @@
 #include "console/screen.h"
 #include "planner/chooser.h"
 #include "store/taskdates.h"
+#include "store/tasktexts.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ constexpr int16_t FIRSTFIELDROW = 12;  // the labels stand on rows 12 to 20
 // is bound to (the new task's own, or the update form's copies).
 struct TaskFormValues {
   char entries[DATECOUNT][DATEENTRYSIZE] = {};
-  char* description = nullptr;  // 60 bytes, padded to 59 characters
-  char* waitingfor = nullptr;   // 60 bytes, padded to 59 characters
+  char* description = nullptr;  // TASKTEXTMAX + 1 bytes, padded to 59 characters
+  char* waitingfor = nullptr;   // TASKTEXTMAX + 1 bytes, padded to 59 characters
   int16_t* milestone = nullptr;
   int16_t* critical = nullptr;
   // Original date due holds the "????????" that the milestone rule put in
@@ -58,6 +59,15 @@ void copytext(char* to, std::size_t size, const char* from) {
   const std::size_t length = strnlen(from, size - 1);
   std::memcpy(to, from, length);
   to[length] = '\0';
+}
+
+// The text fields of a form: a task's text, padded to the field's width.
+using TextEntry = char[TASKTEXTMAX + 1];
+
+void textentry(TextEntry& entry, std::string_view text) {
+  text.copy(entry, TASKTEXTMAX);
+  entry[std::min(text.size(), TASKTEXTMAX)] = '\0';
+  padright(entry, TEXTWIDTH);
 }
 
 void drawform(const Project* project, std::string_view title) {
@@ -218,7 +228,7 @@ bool isreached(const char* date) {
   return date != nullptr && dateby(date, today);
 }
 
-bool iswaiting(const Task* t) { return t->waitingfor[0] != ' ' && t->waitingfor[0] != '\0'; }
+bool iswaiting(const Task* t) { return !taskwaitingfor(t).empty() && taskwaitingfor(t)[0] != ' '; }
 bool startoverdue(const Task* t) { return isreached(scheduledstart(t)); }
 bool dueoverdue(const Task* t) { return isreached(duedate(t)); }
 
@@ -254,7 +264,7 @@ void drawpage(const Project* project, std::span<Task* const> page) {
   for (const Task* task : page) {
     const int16_t row = int16_t(7 + count);
     shownumat(row, 1, int16_t(++count));
-    showstoredat(row, 8, fieldtext(task->description, sizeof task->description));
+    showstoredat(row, 8, taskdescription(task));
     showat(row, 60, taskstatus(task));
     if (task->milestone) {
       showat(row, 58, "*");
@@ -275,15 +285,13 @@ Task* choosetask(const Project* project) {
 // The update form on copies of the task; the task changes only when the
 // form is accepted.
 void updateform(Project* project, Task* task) {
-  char description[60];
-  char waitingfor[60];
+  TextEntry description;
+  TextEntry waitingfor;
   int16_t milestone = task->milestone;
   int16_t critical = task->critical;
   int16_t deleteflag = 0;
-  copytext(description, sizeof description, task->description);
-  copytext(waitingfor, sizeof waitingfor, task->waitingfor);
-  padright(description, TEXTWIDTH);
-  padright(waitingfor, TEXTWIDTH);
+  textentry(description, taskdescription(task));
+  textentry(waitingfor, taskwaitingfor(task));
 
   TaskFormValues form;
   form.description = description;
@@ -316,8 +324,8 @@ void updateform(Project* project, Task* task) {
   storedates(task, form);
   task->milestone = milestone;
   task->critical = critical;
-  copytext(task->description, sizeof task->description, description);
-  copytext(task->waitingfor, sizeof task->waitingfor, waitingfor);
+  setdescription(task, description);
+  setwaitingfor(task, waitingfor);
   unlinktask(project, task);
   addtask(project, task);
   changed = 1;
@@ -327,12 +335,14 @@ void updateform(Project* project, Task* task) {
 
 void newtask(Project* project) {
   Task* task = newtaskrecord();
-  padright(task->description, TEXTWIDTH);
-  padright(task->waitingfor, TEXTWIDTH);
+  TextEntry description;
+  TextEntry waitingfor;
+  textentry(description, {});
+  textentry(waitingfor, {});
 
   TaskFormValues form;
-  form.description = task->description;
-  form.waitingfor = task->waitingfor;
+  form.description = description;
+  form.waitingfor = waitingfor;
   form.milestone = &task->milestone;
   form.critical = &task->critical;
 
@@ -345,8 +355,10 @@ void newtask(Project* project) {
     }
     if (checkdates(form, parsedateused)) break;
   }
-  trimright(task->description);
-  trimright(task->waitingfor);
+  trimright(description);
+  trimright(waitingfor);
+  setdescription(task, description);
+  setwaitingfor(task, waitingfor);
   storedates(task, form);
   addtask(project, task);
   changed = 1;

@@ -22,9 +22,10 @@
 #include "store/fileops.h"
 #include "store/merge.h"
 #include "store/recordreader.h"
+#include "store/tasktexts.h"
 
 char startstamp[18];
-std::string basebytes;
+std::string_view basebytes;
 bool datanotread = false;
 const Project* openproject = nullptr;
 
@@ -141,10 +142,12 @@ struct Loader {
   }
 
   // A task or wait text: the rest of the record, for the current task.
-  void text(std::string_view record, const char* noproject, const char* notask, char (Task::*field)[60]) {
+  // The task points into the record: the bytes outlive the records.
+  void text(std::string_view record, const char* noproject, const char* notask,
+            void (*point)(Task*, std::string_view)) {
     if (project == nullptr) return skip(noproject, record);
     if (task == nullptr) return skip(notask, record);
-    taketext(task->*field, sizeof(task->*field), record.substr(1));
+    point(task, record.substr(1));
   }
 
   void take(std::string_view record) {
@@ -155,10 +158,10 @@ struct Loader {
         return dates(record);
       case 't':
         return text(record, "Task record found before first project record\n",
-                    "Task record found with no corresponding Date Record\n", &Task::description);
+                    "Task record found with no corresponding Date Record\n", pointdescription);
       case 'w':
         return text(record, "Wait record found before first project record\n",
-                    "Wait record found with no corresponding Date Record\n", &Task::waitingfor);
+                    "Wait record found with no corresponding Date Record\n", pointwaitingfor);
       default:
         return skip("Invalid record type\n", record);
     }
@@ -177,18 +180,9 @@ bool writeall(int fd, std::string_view bytes) {
   return true;
 }
 
-// A text made of blanks only was left empty in a form and is not written;
-// an empty text (read without its record) is written as the lone letter.
-bool blankonly(const char* text) {
-  if (text[0] == '\0') return false;
-  for (; *text != '\0'; ++text)
-    if (*text != ' ') return false;
-  return true;
-}
-
-void appendline(std::string& out, char kind, const char* text, std::size_t size) {
+void appendline(std::string& out, char kind, std::string_view text) {
   out += kind;
-  out.append(text, strnlen(text, size));
+  out.append(text);
   out += '\n';
 }
 
@@ -419,12 +413,13 @@ bool mergeifchanged(const std::string& path, StoreReport& report) {
   StoreReport ignored;  // the file's bad records are dropped, as a load would skip them
   Project* theirs = nullptr;
   Project* base = nullptr;
-  takerecords(ondisk, theirs, ignored);
+  const std::string_view held = holdfilebytes(std::move(ondisk));
+  takerecords(held, theirs, ignored);
   takerecords(basebytes, base, ignored);
   projectlist = mergeprojects(base, projectlist, theirs, openproject);
   // The data holds the file's changes now: were this save to fail, the next
   // one must not count them as this planner's own additions again.
-  basebytes = std::move(ondisk);
+  basebytes = held;
   report.merged = true;
   return true;
 }
@@ -583,8 +578,9 @@ void noteskipped(StoreReport& report) {
 
 StoreReport loadfile(const std::string& path) {
   clearprojects();
+  basebytes = {};
+  releasefilebytes();
   changed = 0;
-  basebytes.clear();
   datanotread = false;
   StoreReport report;
   std::string bytes;
@@ -603,7 +599,8 @@ StoreReport loadfile(const std::string& path) {
     addnote(report, "Press any key to continue without prior data", true);
     return report;
   }
-  takerecords(bytes, projectlist, report);
+  const std::string_view held = holdfilebytes(std::move(bytes));
+  takerecords(held, projectlist, report);
   if (step == StoreStep::read) {
     // What was read is kept, but the file is not whole: say so.
     notefailurewhy(report, step, path, error);
@@ -611,7 +608,7 @@ StoreReport loadfile(const std::string& path) {
     datanotread = true;
     addnote(report, "Press any key to continue.", true);
   } else {
-    basebytes = std::move(bytes);
+    basebytes = held;
   }
   noteskipped(report);
   return report;
@@ -619,11 +616,13 @@ StoreReport loadfile(const std::string& path) {
 
 StoreReport loadfrom(std::string bytes) {
   clearprojects();
+  basebytes = {};
+  releasefilebytes();
   changed = 0;
   datanotread = false;
   StoreReport report;
-  takerecords(bytes, projectlist, report);
-  basebytes = std::move(bytes);
+  basebytes = holdfilebytes(std::move(bytes));
+  takerecords(basebytes, projectlist, report);
   noteskipped(report);
   return report;
 }
@@ -631,13 +630,13 @@ StoreReport loadfrom(std::string bytes) {
 std::string formatrecords(const Project* list) {
   std::string out;
   for (const Project* project = list; project != nullptr; project = project->next) {
-    appendline(out, 'h', project->name, sizeof project->name);
+    appendline(out, 'h', fieldtext(project->name, sizeof project->name));
     for (const Task* task = project->tasks; task != nullptr; task = task->next) {
       out += 'd';
       appenddatecolumns(out, *task);
       out += '\n';
-      if (!blankonly(task->description)) appendline(out, 't', task->description, sizeof task->description);
-      if (!blankonly(task->waitingfor)) appendline(out, 'w', task->waitingfor, sizeof task->waitingfor);
+      if (!blankonly(taskdescription(task))) appendline(out, 't', taskdescription(task));
+      if (!blankonly(taskwaitingfor(task))) appendline(out, 'w', taskwaitingfor(task));
     }
   }
   return out;
@@ -662,7 +661,12 @@ StoreReport savefile(const std::string& path) {
     notefailure(report, step, temporary, error);
     return report;
   }
-  if (Replacement(target, temporary, mode, report).run()) basebytes = std::move(bytes);
+  if (Replacement(target, temporary, mode, report).run()) {
+    // The bytes written are the base now, and the texts point into them,
+    // so that the older bytes can go.
+    basebytes = holdfilebytes(std::move(bytes));
+    if (rebindtexts(projectlist, basebytes)) releasefilebytes(basebytes);
+  }
   return report;
 }
 

@@ -65,8 +65,9 @@ constexpr int NOTREGULAR = -1;
 
 // The bytes last read from or written to the data file: the base against
 // which a save tells whether someone else saved since (empty when there was
-// no file).
-extern std::string basebytes;
+// no file). They are held in the text store (store/tasktexts.h), and the
+// records loaded from them point into them.
+extern std::string_view basebytes;
 // Set when the data file exists but could not be read whole (it could not
 // be opened, is not a regular file, or a read failed midway): every save
 // then writes savpath instead, so the file is never replaced by less.
@@ -111,7 +112,8 @@ class FileBytes {
 StoreStep readwhole(const std::string& path, FileBytes& bytes, int& error);
 
 // Takes the records of a data file's bytes: the projects are appended to
-// list in the order of the file. Each bad record is skipped with a note of
+// list in the order of the file. The tasks' texts point into bytes, which
+// must outlive them. Each bad record is skipped with a note of
 // its own in report (the message, the record as read, "Record skipped.").
 void takerecords(std::string_view bytes, Project*& list, StoreReport& report);
 

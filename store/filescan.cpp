@@ -89,16 +89,16 @@ class Walk {
       case 'd':
         endtask();
         // The dates and flags are all taken anew; the texts start empty.
-        task_.description[0] = '\0';
-        task_.waitingfor[0] = '\0';
+        pointdescription(&task_, {});
+        pointwaitingfor(&task_, {});
         takedates(task_, record);
         hastask_ = true;
         break;
       case 't':
-        taketext(task_.description, sizeof task_.description, record.substr(1));
+        pointdescription(&task_, record.substr(1));
         break;
       default:  // 'w'
-        taketext(task_.waitingfor, sizeof task_.waitingfor, record.substr(1));
+        pointwaitingfor(&task_, record.substr(1));
         break;
     }
   }

@@ -15,8 +15,7 @@ using TaskCounts = std::unordered_map<std::string, int>;
 using PairKeys = std::unordered_map<std::string, Project*>;
 
 // A text of blanks only is not written, and so reads back as empty.
-std::string_view filetext(const char* field, std::size_t size) {
-  const std::string_view text = fieldtext(field, size);
+std::string_view filetext(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos ? std::string_view{} : text;
 }
 
@@ -105,11 +104,11 @@ void mergetasks(Project* into, const Project* base, Project* theirs) {
 
 std::string taskkey(const Task& task) {
   std::string key;
-  key.reserve(48 + sizeof task.description + sizeof task.waitingfor);
+  key.reserve(48 + 2 * TASKTEXTMAX);
   appenddatecolumns(key, task);
-  key.append(filetext(task.description, sizeof task.description));
+  key.append(filetext(taskdescription(&task)));
   key += '\0';
-  key.append(filetext(task.waitingfor, sizeof task.waitingfor));
+  key.append(filetext(taskwaitingfor(&task)));
   return key;
 }
 

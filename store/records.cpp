@@ -25,6 +25,8 @@
 #define TASKUNPOISON_BLOCK(block) ((void)(block))
 #endif
 
+static_assert(sizeof(void*) != 8 || sizeof(Task) == 96, "a task record has no padding");
+
 Project* projectlist = nullptr;
 int16_t changed = 0;
 
@@ -182,6 +184,8 @@ Task* newtaskrecord() {
   setdate(task->curdue, unsetdate);
   setdate(task->origdue, unsetdate);
   setdate(task->sortkey, unsetdate);
+  pointdescription(task, {});
+  pointwaitingfor(task, {});
   return task;
 }
 

@@ -12,6 +12,13 @@
 
 #include "base/nomemory.h"
 
+// A task's description and waiting-for note are kept by length: at most
+// TASKTEXTMAX bytes, with no terminator, which the record does not own (they
+// stay in the data file's bytes as read or written, or in a copy of a text
+// set during the run: store/tasktexts.h). Read them with taskdescription and
+// taskwaitingfor, set them with setdescription and setwaitingfor
+// (store/tasktexts.h) or pointdescription and pointwaitingfor. sortkey
+// stands among the dates so that the record has no padding (96 bytes).
 struct Task {
   Task* next;
   Task* prev;
@@ -20,13 +27,47 @@ struct Task {
   char ended[9];
   char curdue[9];
   char origdue[9];
-  char description[60];
-  char waitingfor[60];
+  char sortkey[9];  // set by addtask only; never written to the data file
+  uint8_t descriptionlength;
+  uint8_t waitingforlength;
+  const char* descriptionbytes;
+  const char* waitingforbytes;
   int16_t milestone;
   int16_t critical;
-  char sortkey[9];  // set by addtask only; never written to the data file
   int32_t sortorder;  // sortkey's dateorder (calendar/daynum.h), set with it
 };
+
+// The longest text a task keeps (the rest of a longer record is dropped).
+constexpr std::size_t TASKTEXTMAX = 59;
+
+inline std::string_view taskdescription(const Task* task) {
+  return {task->descriptionbytes, task->descriptionlength};
+}
+inline std::string_view taskwaitingfor(const Task* task) { return {task->waitingforbytes, task->waitingforlength}; }
+
+// The part of text a task keeps: its first TASKTEXTMAX bytes, up to a NUL.
+// An empty text is never a null pointer, so that it can be copied from.
+inline std::string_view tasktextof(std::string_view text) {
+  text = text.substr(0, TASKTEXTMAX);
+  if (text.empty()) return std::string_view("", 0);
+  if (const void* nul = std::memchr(text.data(), '\0', text.size()); nul != nullptr)
+    text = text.substr(0, std::size_t(static_cast<const char*>(nul) - text.data()));
+  return text;
+}
+
+// Sets a text to the part of text it keeps, without a copy: the task
+// points into text's bytes, which must outlive it (a load's bytes, held in
+// the text store, or bytes a walk has in hand).
+inline void pointdescription(Task* task, std::string_view text) {
+  text = tasktextof(text);
+  task->descriptionbytes = text.data();
+  task->descriptionlength = uint8_t(text.size());
+}
+inline void pointwaitingfor(Task* task, std::string_view text) {
+  text = tasktextof(text);
+  task->waitingforbytes = text.data();
+  task->waitingforlength = uint8_t(text.size());
+}
 
 struct Project {
   Project* next;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "planner/report.h"
+#include "store/tasktexts.h"
 #include "tests/support/testfiles.h"
 
 namespace {
@@ -39,7 +40,7 @@ class ReportProject {
   void add(const Milestone& row) {
     Task& task = tasks.emplace_back();
     task = Task{};
-    std::snprintf(task.description, sizeof task.description, "%s", row.description);
+    setdescription(&task, row.description);
     std::snprintf(task.origdue, sizeof task.origdue, "%s", row.origdue);
     std::snprintf(task.curdue, sizeof task.curdue, "%s", row.curdue);
     std::snprintf(task.started, sizeof task.started, "%s", row.started);

@@ -8,12 +8,13 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "planner/report.h"
+#include "store/tasktexts.h"
 
 namespace {
 
 Task blanktask(const char* description) {
   Task task = {};
-  std::snprintf(task.description, sizeof task.description, "%s", description);
+  setdescription(&task, description);
   for (char* date : {task.schedstart, task.started, task.ended, task.curdue, task.origdue})
     std::snprintf(date, 9, "        ");
   return task;

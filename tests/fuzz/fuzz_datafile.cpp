@@ -50,6 +50,11 @@ void load() {
 
 bool ended(const char* field, std::size_t size) { return std::memchr(field, '\0', size) != nullptr; }
 
+// A task's text: within its length, with no NUL in it.
+bool bounded(std::string_view text) {
+  return text.size() <= TASKTEXTMAX && text.find('\0') == std::string_view::npos;
+}
+
 void checklists() {
   const Project* previous = nullptr;
   for (const Project* project = projectlist; project != nullptr; project = project->next) {
@@ -58,8 +63,8 @@ void checklists() {
     const Task* prevtask = nullptr;
     for (const Task* task = project->tasks; task != nullptr; task = task->next) {
       check(task->prev == prevtask, "task back link");
-      check(ended(task->description, sizeof task->description), "description not ended");
-      check(ended(task->waitingfor, sizeof task->waitingfor), "wait text not ended");
+      check(bounded(taskdescription(task)), "description not bounded");
+      check(bounded(taskwaitingfor(task)), "wait text not bounded");
       if (prevtask != nullptr) check(datecompare(prevtask->sortkey, task->sortkey) <= 0, "tasks out of order");
       prevtask = task;
     }

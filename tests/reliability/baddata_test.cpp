@@ -106,8 +106,8 @@ TEST_F(BadData, EveryBadRecordIsReportedTheRestKeptAndTheSaveIsClean) {
   EXPECT_STREQ(projectlist->name, "First");
   ASSERT_NE(projectlist->tasks, nullptr);
   EXPECT_EQ(projectlist->tasks->next, nullptr);
-  EXPECT_EQ(std::string(projectlist->tasks->description), std::string(59, 'y'));
-  EXPECT_STREQ(projectlist->tasks->waitingfor, "Wait with a NUL");
+  EXPECT_EQ(std::string(taskdescription(projectlist->tasks)), std::string(59, 'y'));
+  EXPECT_EQ(taskwaitingfor(projectlist->tasks), "Wait with a NUL");
 
   {
     Capture out;

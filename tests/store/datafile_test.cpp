@@ -392,12 +392,12 @@ TEST_F(DataFile, BlankOnlyTextsAreLeftOutEmptyOnesWrittenAsTheLetter) {
   std::memcpy(task->schedstart, "89/11/01", 9);
   std::memcpy(task->origdue, "89/11/30", 9);
   task->milestone = 1;
-  std::strcpy(task->description, "Dig the beds");
-  std::strcpy(task->waitingfor, "     ");  // left empty in a form
+  setdescription(task, "Dig the beds");
+  setwaitingfor(task, "     ");  // left empty in a form
   addtask(garden, task);
   Task* bare = newtaskrecord();
   bare->critical = -3;  // any non-zero flag is written as 1
-  std::strcpy(bare->description, " ");
+  setdescription(bare, " ");
   addtask(garden, bare);
   changed = 1;
   save();
@@ -405,6 +405,78 @@ TEST_F(DataFile, BlankOnlyTextsAreLeftOutEmptyOnesWrittenAsTheLetter) {
                    "d" + U + U + U + U + U + "01\nw\n"
                    "d                89/12/1589/11/0189/11/3010\n"
                    "tDig the beds\n");
+}
+
+// Texts are not copied from the file: they point into the bytes last read
+// or written (the merge's base), and after each save into the bytes just
+// written, so that the file is in memory once however often it is saved.
+// Texts typed during the run and blank-only ones, which the file leaves
+// out, come through every save, a merging one too, unchanged.
+TEST_F(DataFile, TextsLiveInTheBytesLastReadOrWritten) {
+  const std::string d1 = "d" + U + U + "27/01/10" + U + U + "00\n";
+  const std::string d2 = "d" + U + U + "27/01/20" + U + U + "00\n";
+  load("hGarden\n" + d1 + "tDig the beds\nwRain\n" + d2 + "t\n");
+  ASSERT_NE(projectlist, nullptr);
+  Task* added = newtaskrecord();
+  std::memcpy(added->curdue, "27/01/30", 9);
+  setdescription(added, "Sow the seeds");
+  setwaitingfor(added, "   ");  // left empty in a form
+  addtask(projectlist, added);
+  changed = 1;
+
+  auto texts = [] {
+    std::string all;
+    for (const Task* t = projectlist->tasks; t != nullptr; t = t->next)
+      all += "[" + std::string(taskdescription(t)) + "|" + std::string(taskwaitingfor(t)) + "]";
+    return all;
+  };
+  // Where the file has the text, the task points into the base.
+  auto inbase = [](std::string_view text) {
+    return text.empty() || (text.data() >= basebytes.data() && text.end() <= basebytes.end());
+  };
+  auto allinbase = [&] {
+    for (const Task* t = projectlist->tasks; t != nullptr; t = t->next) {
+      const bool blankwait = !taskwaitingfor(t).empty() && taskwaitingfor(t).front() == ' ';
+      if (!inbase(taskdescription(t)) || (!blankwait && !inbase(taskwaitingfor(t)))) return false;
+    }
+    return true;
+  };
+  const std::string before = "[Dig the beds|Rain][|][Sow the seeds|   ]";
+  ASSERT_EQ(texts(), before);
+
+  save();
+  EXPECT_EQ(texts(), before);
+  EXPECT_TRUE(allinbase());
+  const std::string written = "hGarden\n" + d1 + "tDig the beds\nwRain\n" + d2 + "t\nw\n" +
+                              "d" + U + U + "27/01/30" + U + U + "00\ntSow the seeds\n";
+  EXPECT_EQ(dat(), written);
+
+  // Someone else adds a project meanwhile: the save merges it in.
+  writefile(folder / "project.dat", written + "hShed\n" + d1 + "tPaint it\n");
+  setdescription(projectlist->tasks, "Dig the beds deep");
+  changed = 1;
+  save();
+  // The task unchanged here is the file's now, whose wait text is empty.
+  EXPECT_EQ(texts(), "[Dig the beds deep|Rain][|][Sow the seeds|]");
+  EXPECT_TRUE(allinbase());
+  ASSERT_NE(projectlist->next, nullptr);
+  EXPECT_EQ(taskdescription(projectlist->next->tasks), "Paint it");
+  EXPECT_TRUE(inbase(taskdescription(projectlist->next->tasks)));
+}
+
+// The records are pointed into bytes only when the bytes are their text.
+TEST_F(DataFile, TextsAreReboundOnlyIntoTheirOwnText) {
+  const std::string date = "d" + U + U + "27/01/10" + U + U + "00\n";
+  load("hGarden\n" + date + "tDig the beds\nw\n");
+  const char* at = projectlist->tasks->descriptionbytes;
+  const std::vector<std::string> others = {"hGarden\n" + date + "tDig the bed\n", "hGarden\n",
+                                           "hGarden\n" + date + "tDig the beds\nhMore\n", ""};
+  for (const std::string& other : others) EXPECT_FALSE(rebindtexts(projectlist, other)) << other;
+  const std::string same = formatrecords(projectlist);
+  EXPECT_EQ(projectlist->tasks->descriptionbytes, at);
+  EXPECT_TRUE(rebindtexts(projectlist, same));
+  EXPECT_EQ(projectlist->tasks->descriptionbytes, same.data() + same.find("Dig"));
+  EXPECT_TRUE(rebindtexts(projectlist, basebytes));  // back into the held bytes before same goes
 }
 
 TEST_F(DataFile, EachSaveKeepsThePreviousFileAsBak) {
@@ -475,8 +547,8 @@ TEST_F(DataFile, HostileBytesLoadAndSaveAsACleanFile) {
   ASSERT_NE(projectlist, nullptr);
   EXPECT_STREQ(projectlist->name, "A");
   ASSERT_NE(projectlist->tasks, nullptr);
-  EXPECT_EQ(std::string(projectlist->tasks->description), std::string(59, 'x'));
-  EXPECT_STREQ(projectlist->tasks->waitingfor, "");
+  EXPECT_EQ(std::string(taskdescription(projectlist->tasks)), std::string(59, 'x'));
+  EXPECT_EQ(taskwaitingfor(projectlist->tasks), "");
 
   save();
   const std::string saved = dat();

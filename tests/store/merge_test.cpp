@@ -14,6 +14,7 @@
 #include "store/datafile.h"
 #include "store/merge.h"
 #include "store/records.h"
+#include "store/tasktexts.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class Merge : public ::testing::Test {
   Project* records(const std::string& text) {
     Project* list = nullptr;
     StoreReport report;
-    takerecords(text, list, report);
+    takerecords(holdfilebytes(text), list, report);
     EXPECT_TRUE(report.notes.empty()) << "fixture has bad records:\n" << text;
     return list;
   }
@@ -105,8 +106,7 @@ TEST_F(Merge, TableOfCasesGivesTheFileExpected) {
 TEST_F(Merge, BlankOnlyTextIsTheSameTaskAsAnEmptyOne) {
   Project* base = records(h("A") + t("", "26/01/01"));
   Project* ours = records(h("A") + t("", "26/01/01"));
-  std::memset(ours->tasks->description, ' ', 10);
-  ours->tasks->description[10] = '\0';
+  setdescription(ours->tasks, std::string(10, ' '));
   Project* theirs = records(h("A") + h("B"));
   EXPECT_EQ(filetext(mergeprojects(base, ours, theirs, nullptr)), h("A") + h("B"));
 }
@@ -150,7 +150,7 @@ Task* randomtask(Random& random) {
   Task* task = newtaskrecord();
   std::memcpy(task->curdue, random.pick(dates), 9);
   std::memcpy(task->ended, random.pick(dates), 9);
-  std::strcpy(task->description, random.pick(texts));
+  setdescription(task, random.pick(texts));
   task->milestone = int16_t(random.below(2));
   return task;
 }
@@ -214,7 +214,7 @@ void randomedit(Project*& list, Random& random) {
   for (int n = random.below(tasks); n > 0; --n) task = task->next;
   unlinktask(project, task);
   if (kind == 3) return discardtask(task);
-  std::strcpy(task->description, random.pick(texts));
+  setdescription(task, random.pick(texts));
   std::memcpy(task->curdue, random.pick(dates), 9);
   addtask(project, task);
 }

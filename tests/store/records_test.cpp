@@ -29,7 +29,7 @@ Task* maketask(const Dates& d, const char* description = "") {
   std::memcpy(task->ended, d.ended, 9);
   std::memcpy(task->curdue, d.curdue, 9);
   std::memcpy(task->origdue, d.origdue, 9);
-  std::strncpy(task->description, description, sizeof task->description - 1);
+  setdescription(task, description);
   return task;
 }
 
@@ -44,12 +44,12 @@ std::string order(const Project& project) {
   std::string names;
   const Task* prev = nullptr;
   for (const Task* t = project.tasks; t != nullptr; t = t->next) {
-    EXPECT_EQ(t->prev, prev) << "broken prev link at " << t->description;
+    EXPECT_EQ(t->prev, prev) << "broken prev link at " << taskdescription(t);
     if (prev != nullptr) {
-      EXPECT_LE(datecompare(prev->sortkey, t->sortkey), 0) << "out of order at " << t->description;
+      EXPECT_LE(datecompare(prev->sortkey, t->sortkey), 0) << "out of order at " << taskdescription(t);
     }
     if (!names.empty()) names += ' ';
-    names += t->description;
+    names += taskdescription(t);
     prev = t;
   }
   EXPECT_EQ(project.lasttask, prev) << "lasttask is not the last task";
@@ -122,7 +122,7 @@ TEST_F(Records, SearchStartsAtTheLastTask) {
   addtask(project, due("20/01/02", "b"));
   std::memcpy(project->tasks->sortkey, "79/12/31", 9);
   addtask(project, due("20/01/03", "c"));
-  EXPECT_EQ(project->lasttask->description, std::string("c"));
+  EXPECT_EQ(taskdescription(project->lasttask), "c");
   EXPECT_EQ(project->tasks->next->next, project->lasttask);
 }
 
@@ -200,7 +200,7 @@ TEST(TaskRecords, FreshAfterDiscardsAndReuse) {
   for (std::size_t i = 0; i < tasks.size(); i += 2) {
     tasks[i] = newtaskrecord();
     EXPECT_EQ(std::string(tasks[i]->curdue), U);
-    EXPECT_EQ(std::string(tasks[i]->description), "");
+    EXPECT_EQ(taskdescription(tasks[i]), "");
     EXPECT_EQ(tasks[i]->next, nullptr);
     EXPECT_EQ(tasks[i]->milestone, 0);
   }

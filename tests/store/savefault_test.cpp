@@ -159,7 +159,7 @@ class SaveFaults : public ::testing::Test {
     // A change in memory that the save must write.
     Task* task = newtaskrecord();
     std::memcpy(task->curdue, "27/01/01", 9);
-    std::strcpy(task->description, "Added in this run");
+    setdescription(task, "Added in this run");
     addtask(projectlist, task);
 
     // A clean save shows the steps and the new bytes.

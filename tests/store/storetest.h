@@ -19,6 +19,7 @@
 #include "store/datapaths.h"
 #include "store/fileops.h"
 #include "store/records.h"
+#include "store/tasktexts.h"
 #include "tests/support/testfiles.h"
 
 namespace storetest {
@@ -98,7 +99,8 @@ inline std::string dump() {
     for (const Task* t = p->tasks; t != nullptr; t = t->next) {
       text += std::string(t->sortkey) + "|" + t->started + "|" + t->ended + "|" + t->curdue + "|" +
               t->schedstart + "|" + t->origdue + "|" + std::to_string(t->milestone) + " " +
-              std::to_string(t->critical) + "|" + t->description + "|" + t->waitingfor + "\n";
+              std::to_string(t->critical) + "|" + std::string(taskdescription(t)) + "|" +
+              std::string(taskwaitingfor(t)) + "\n";
     }
   }
   return text;

@@ -22,7 +22,8 @@ static void dumptasks(const Project* project) {
   std::FILE* out = std::fopen(path.c_str(), "w");
   if (!out) return;
   for (const Task* task = project->tasks; task; task = task->next)
-    std::fprintf(out, "[%s][%s]\n", task->description, task->waitingfor);
+    std::fprintf(out, "[%s][%s]\n", std::string(taskdescription(task)).c_str(),
+                 std::string(taskwaitingfor(task)).c_str());
   std::fclose(out);
 }
 
