@@ -132,25 +132,38 @@ DayNumber windowdaynumber(int yy, int mm, int dd) {
   return n;
 }
 
+// The day number of a text that begins with a digit date.
+DayNumber digitdaynumber(const char* text) {
+  const int yy = twodigits(text), mm = twodigits(text + 3), dd = twodigits(text + 6);
+  if (mm >= 1 && mm <= 12 && dd >= 1 && dd <= 31) return windowdaynumber(yy, mm, dd);
+  return daynumber(static_cast<int16_t>(dd), static_cast<int16_t>(mm), static_cast<int16_t>(fullyear(yy)));
+}
+
 }  // namespace
 
 bool textdaynumber(const char* text, DayNumber& n) {
-  int yy, mm, dd;
   // A date written by this system reads as its digits, without the scanner
   // (which would read on through a digit after the eighth character).
   if (isdigitdate(text) && !isasciidigit(text[8])) {
-    yy = twodigits(text);
-    mm = twodigits(text + 3);
-    dd = twodigits(text + 6);
-    if (mm >= 1 && mm <= 12 && dd >= 1 && dd <= 31) {
-      n = windowdaynumber(yy, mm, dd);
-      return true;
-    }
-  } else if (!scandate(text, yy, mm, dd)) {
-    return false;
+    n = digitdaynumber(text);
+    return true;
   }
+  int yy, mm, dd;
+  if (!scandate(text, yy, mm, dd)) return false;
   n = daynumber(static_cast<int16_t>(dd), static_cast<int16_t>(mm), static_cast<int16_t>(fullyear(yy)));
   return true;
+}
+
+bool columnsdaynumber(const char* columns, DayNumber& n) {
+  // The DateText ends after its eighth character.
+  if (isdigitdate(columns)) {
+    n = digitdaynumber(columns);
+    return true;
+  }
+  char text[9];
+  std::memcpy(text, columns, 8);
+  text[8] = '\0';
+  return textdaynumber(text, n);
 }
 
 int16_t daysbetween(DayNumber date, DayNumber reference) {

@@ -23,6 +23,9 @@ int16_t daysuntil(const char* date, const char* reference);
 // it does not), and the distance between two day numbers in 16 bits.
 bool textdaynumber(const char* text, DayNumber& n);
 int16_t daysbetween(DayNumber date, DayNumber reference);
+// textdaynumber of the DateText whose eight characters stand at columns,
+// which need not end there (the columns of a date record).
+bool columnsdaynumber(const char* columns, DayNumber& n);
 
 // The full year of a two-digit year through the century window.
 int fullyear(int yy);

@@ -124,9 +124,9 @@ class DayCounter {
   bool valid_ = false;
 };
 
-void startline(ReportWriter& out, const Task& task, const char* kind) {
+void startline(ReportWriter& out, std::string_view description, const char* kind) {
   out.add("   Task:  ");
-  out.addfield(taskdescription(&task));
+  out.addfield(description);
   out.add(kind);
 }
 
@@ -147,19 +147,19 @@ class DueReport : public RecordVisitor {
 
   void task(const Task& task) override {
     if (taskdone(&task)) return;
+    const std::string_view description = taskdescription(&task);
     DayNumber day;
-    if (scheduledstart(&task, day) != nullptr) {
-      startline(out_, task, " start is ");
-      if (writeending(out_, counter_.daysto(day))) attention_ = 1;
-      pending_ = true;
-      out_.endline();
-    }
-    if (duedate(&task, day) != nullptr) {
-      startline(out_, task, " end   is ");
-      if (writeending(out_, counter_.daysto(day))) attention_ = 1;
-      pending_ = true;
-      out_.endline();
-    }
+    if (scheduledstart(&task, day) != nullptr) line(description, " start is ", day);
+    if (duedate(&task, day) != nullptr) line(description, " end   is ", day);
+  }
+
+  // The same lines, read from the task's records.
+  void task(const TaskRecords& task) override {
+    const char* dates = task.dates.data();
+    if (recorddone(dates)) return;
+    DayNumber day;
+    if (recordstart(dates, day)) line(task.description, " start is ", day);
+    if (recorddue(dates, day)) line(task.description, " end   is ", day);
   }
 
   // Ends the last project; the report's result.
@@ -170,6 +170,13 @@ class DueReport : public RecordVisitor {
   }
 
  private:
+  void line(std::string_view description, const char* kind, DayNumber day) {
+    startline(out_, description, kind);
+    if (writeending(out_, counter_.daysto(day))) attention_ = 1;
+    pending_ = true;
+    out_.endline();
+  }
+
   void closeproject() {
     if (inproject_ && !pending_) out_.add("   No pending tasks\n");
     inproject_ = pending_ = false;

@@ -1,7 +1,8 @@
-// A walk through a data file's records without building them: one pass
-// finds the records, checks that the load would skip nothing and finds the
-// projects whose tasks are out of order; the walk then hands out the
-// records found.
+// A walk through a data file's records without building them: a first
+// pass checks that the load would skip nothing and finds the projects whose
+// tasks are out of order; the second hands out the tasks of a project in
+// order as their records stand, and builds, sorts and hands out those of a
+// project out of order.
 #include "store/filescan.h"
 
 #include <vector>
@@ -16,35 +17,30 @@ namespace {
 // integer; -1 when only its text orders it.
 int32_t recordorder(std::string_view record) {
   const char* d = record.data();
-  for (const char* date : {d + 9, d + 17, d + 33, d + 1})
-    if (dateisset(date)) return dateorder(date);
-  return dateorder(d + 25);
+  for (const std::size_t column : {ENDEDCOLUMN, CURDUECOLUMN, ORIGDUECOLUMN, STARTEDCOLUMN})
+    if (dateisset(d + column)) return dateorder(d + column);
+  return dateorder(d + SCHEDSTARTCOLUMN);
 }
 
-// Where a record stands in the bytes: its start, and its length (at most
-// maxread) in the low byte.
-using RecordPlace = uint64_t;
-static_assert(maxread < 256);
+// The length of each record as the first pass found it, for the second
+// to take the records without looking for their ends again; LOOKAGAIN for
+// one that holds a control character besides its line end.
+using RecordLengths = std::vector<uint8_t>;
+constexpr uint8_t LOOKAGAIN = 255;
+static_assert(maxread < LOOKAGAIN);
 
-RecordPlace placeof(std::string_view bytes, std::string_view record) {
-  return RecordPlace(record.data() - bytes.data()) << 8 | record.size();
-}
-
-std::string_view recordat(std::string_view bytes, RecordPlace place) {
-  return {bytes.data() + (place >> 8), std::size_t(place & 0xff)};
-}
-
-// First pass: false when the load would skip a record; else the places of
-// the records and, for each project in file order, whether its tasks can be
+// First pass: false when the load would skip a record; else the records'
+// lengths and, for each project in file order, whether its tasks can be
 // walked as they stand.
-bool checkrecords(std::string_view bytes, std::vector<RecordPlace>& places, std::vector<bool>& inorder) {
+bool checkrecords(std::string_view bytes, RecordLengths& lengths, std::vector<bool>& inorder) {
   RecordReader reader(bytes);
   std::string_view record;
+  bool control;
   bool project = false;
   bool task = false;
   int32_t last = 0;
-  while (reader.next(record)) {
-    places.push_back(placeof(bytes, record));
+  while (reader.next(record, control)) {
+    lengths.push_back(control ? LOOKAGAIN : uint8_t(record.size()));
     switch (record.empty() ? '\0' : record[0]) {
       case 'h':
         project = true;
@@ -71,13 +67,16 @@ bool checkrecords(std::string_view bytes, std::vector<RecordPlace>& places, std:
   return true;
 }
 
-// Second pass: the records, one task at a time. A project out of order is
-// gathered whole and linked as the load links it, then walked in list order.
+// Second pass: the records, one task at a time. A task of a project in
+// order is handed out as its records; a project out of order is gathered
+// whole and linked as the load links it, then walked in list order.
 class Walk {
  public:
   Walk(RecordVisitor& visitor, const std::vector<bool>& inorder) : visitor_(visitor), inorder_(inorder) {}
 
-  void take(std::string_view record) {
+  // control: whether the record holds a control character.
+  void take(std::string_view record, bool control) {
+    if (!gather_ && record[0] != 'h') return takeinorder(record, control);
     switch (record[0]) {
       case 'h':
         endproject();
@@ -116,13 +115,30 @@ class Walk {
   }
 
  private:
+  void takeinorder(std::string_view record, bool control) {
+    switch (record[0]) {
+      case 'd':
+        endtask();
+        // Texts not read are empty, as a Task's are (never null pointers).
+        records_ = TaskRecords{record, std::string_view("", 0), std::string_view("", 0)};
+        hastask_ = true;
+        break;
+      case 't':
+        records_.description = keptext(record.substr(1), control);
+        break;
+      default:  // 'w'
+        records_.waitingfor = keptext(record.substr(1), control);
+        break;
+    }
+  }
+
   void endtask() {
     if (!hastask_) return;
     hastask_ = false;
     if (gather_)
       gathered_.push_back(task_);
     else
-      visitor_.task(task_);
+      visitor_.task(records_);
   }
 
   RecordVisitor& visitor_;
@@ -130,6 +146,7 @@ class Walk {
   std::size_t projects_ = 0;
   Project project_{};
   Task task_{};
+  TaskRecords records_;
   bool hastask_ = false;
   bool gather_ = false;
   std::vector<Task> gathered_;
@@ -138,12 +155,21 @@ class Walk {
 }  // namespace
 
 bool visitrecords(std::string_view bytes, RecordVisitor& visitor) {
-  std::vector<RecordPlace> places;
-  places.reserve(bytes.size() / 32);
+  RecordLengths lengths;
+  lengths.reserve(bytes.size() / 16);
   std::vector<bool> inorder;
-  if (!checkrecords(bytes, places, inorder)) return false;
+  if (!checkrecords(bytes, lengths, inorder)) return false;
   Walk walk(visitor, inorder);
-  for (const RecordPlace place : places) walk.take(recordat(bytes, place));
+  RecordReader reader(bytes);
+  std::string_view record;
+  bool control = false;
+  for (const uint8_t length : lengths) {
+    if (length == LOOKAGAIN)
+      reader.next(record, control);
+    else
+      record = reader.again(length);
+    walk.take(record, length == LOOKAGAIN && control);
+  }
   walk.endproject();
   return true;
 }

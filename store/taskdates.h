@@ -24,6 +24,13 @@ const char* duedate(const Task* task);
 // days to it without reading it again.
 const char* scheduledstart(const Task* task, DayNumber& day);
 const char* duedate(const Task* task, DayNumber& day);
+// The same rules read from the columns of a date record as it stands in a
+// data file (from its "d", store/recordreader.h), as they read the Task a
+// load makes of it: done, and the day of a pending start or of the due
+// date that decides (false when there is none).
+bool recorddone(const char* dates);
+bool recordstart(const char* dates, DayNumber& day);
+bool recorddue(const char* dates, DayNumber& day);
 // The due date a list shows: the current one when set, else the original
 // one, set or blank.
 const char* shownduedate(const Task* task);

@@ -87,6 +87,13 @@ std::vector<Fixture> fixtures() {
       {"lone CR line ends", "hMac\r" + d(U, U, "26/12/20", U, U).replace(43, 1, "\r") + "tOld system\r"},
       {"a NUL in a text", "hNul\n" + d(U, U, "27/01/01", U, U) + std::string("tab\0cd\n", 7)},
       {"a task without a text", "hBare\n" + d(U, U, "26/12/22", U, U)},
+      {"control characters in texts, before and past the 64th character",
+       "hControl\n" + d(U, U, "27/01/01", U, U) + "t" + std::string(70, 'b') + "\x1b[2J\n" +
+           d(U, U, "27/01/02", U, U) + "ttab\there\x7f\n" + d(U, U, "27/01/03", U, U) + "tfine\nwbell\a\n"},
+      {"the last record without a line end", "hEnd\n" + d(U, U, "27/01/01", U, U) + "tno line end"},
+      {"lines of 178 characters before CR LF and before LF",
+       "hWide\n" + d(U, U, "27/01/01", U, U) + "t" + std::string(177, 'c') + "\r\n" + d(U, U, "27/01/02", U, U) +
+           "t" + std::string(177, 'e') + "\n"},
   };
 }
 
