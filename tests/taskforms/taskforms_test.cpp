@@ -833,4 +833,45 @@ TEST_F(TaskForms, WalkThroughAddsATaskAndSavesIt) {
   EXPECT_EQ(readfile("project.bak"), before);
 }
 
+// A text changed, written with "Write file and keep running", then changed
+// again and written on the way out: each save writes what the form took,
+// and the texts read on after a save are those just written.
+TEST_F(TaskForms, TextChangedAgainAfterASaveInTheSameRun) {
+  const std::string due = daterecord({"", "", "", "", "26/12/30"});
+  writedat("hGarden\n" + due + "\ntOld\nwNobody\n");
+  ASSERT_TRUE(term->start({FIXEDTIME_PATH, TODAY, DUEBOOK_PATH}, {"ORG_DATA=" + dir.string()}));
+  auto updatedescription = [&](const std::string& text) {
+    ASSERT_TRUE(term->waitfor("Enter the number of your choice (1-7):")) << term->screen();
+    term->type("2");
+    ASSERT_TRUE(term->waitfor("0 for none -->")) << term->screen();
+    ASSERT_TRUE(term->waitcursor(23, 62)) << term->screen();
+    term->type("1\r");
+    ASSERT_TRUE(term->waitfor("Process a Project")) << term->screen();
+    term->type("4");
+    ASSERT_TRUE(term->waitfor("Select a task")) << term->screen();
+    term->waitquiet(50);
+    term->type("1\r");
+    ASSERT_TRUE(term->waitfor("Update a task")) << term->screen();
+    ASSERT_TRUE(term->waitcursor(12, 22)) << term->screen();
+    term->type(retype(DESC, text));
+    ASSERT_TRUE(term->waitfor("Process a Project")) << term->screen();
+    term->waitquiet(50);
+    term->type("0");
+  };
+  updatedescription("First");
+  ASSERT_TRUE(term->waitfor("Enter the number of your choice (1-7):")) << term->screen();
+  term->waitquiet(50);
+  term->type("5");
+  ASSERT_TRUE(term->waitfor("Done.")) << term->screen();
+  term->type(" ");
+  EXPECT_EQ(readfile("project.dat"), "hGarden\n" + due + "\ntFirst\nwNobody\n");
+  updatedescription("Second");
+  ASSERT_TRUE(term->waitfor("Enter the number of your choice (1-7):")) << term->screen();
+  term->waitquiet(50);
+  term->type("7");
+  ASSERT_EQ(term->waitexit(), 0) << term->screen();
+  EXPECT_EQ(readfile("project.dat"), "hGarden\n" + due + "\ntSecond\nwNobody\n");
+  EXPECT_EQ(readfile("project.bak"), "hGarden\n" + due + "\ntFirst\nwNobody\n");
+}
+
 }  // namespace
