@@ -7,15 +7,25 @@
 //
 // The data files come from gendata; BENCH_DATA names the folder holding
 // project-<N>.dat for every N benchmarked (bench/run.sh makes them).
+//
+// Every benchmark starts from a process holding no records or file bytes of
+// an earlier one, and runs its body once before it is timed: the figures
+// are those of memory the process has had before, as in runs back to back.
+// The first run's time is kept apart (the counter first_per_task): memory
+// new to the process costs a page fault per page, and on a virtual machine
+// whose host takes back free memory, far more the first time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "console/output.h"
 #include "planner/duereport.h"
@@ -23,8 +33,10 @@
 #include "planner/projects.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
+#include "store/fileops.h"
 #include "store/records.h"
 #include "store/taskdates.h"
+#include "store/tasktexts.h"
 
 namespace fs = std::filesystem;
 
@@ -32,18 +44,31 @@ namespace {
 
 const char today[] = "26/12/22";
 
+// Gives back the records and file bytes an earlier benchmark left, and the
+// memory they held, so that no benchmark runs beside another's data.
+void fresh() {
+  clearprojects();
+  changed = 0;
+  basebytes = {};
+  releasefilebytes();
+  malloc_trim(0);
+}
+
 // A scratch data folder holding a copy of the generated file for N; for
-// N = 0 a file of one project without tasks, whose costs are the fixed part
-// of every run.
+// N = 0 a file of one project without tasks, for N = 1 one project with one
+// task: what a file costs before its tasks do. The fixed part of a run is
+// taken from the file of one task, since some of it comes only with the
+// first task (the first block of task records, a page of 2 MB).
 std::string datafolder(long n) {
+  fresh();
   const char* source = std::getenv("BENCH_DATA");
   fs::path from = fs::path(source ? source : "bench-data") / ("project-" + std::to_string(n) + ".dat");
   fs::path folder = fs::temp_directory_path() / ("duebook-bench-" + std::to_string(n));
   fs::create_directories(folder);
-  if (n == 0) {
-    std::FILE* empty = std::fopen((folder / "project.dat").c_str(), "w");
-    std::fputs("hEmpty\n", empty);
-    std::fclose(empty);
+  if (n <= 1) {
+    std::FILE* file = std::fopen((folder / "project.dat").c_str(), "w");
+    std::fputs(n == 0 ? "hEmpty\n" : "hOne task\nd                26/12/3026/12/0126/12/2800\ntPlan the week\n", file);
+    std::fclose(file);
   } else {
     fs::copy_file(from, folder / "project.dat", fs::copy_options::overwrite_existing);
   }
@@ -85,15 +110,44 @@ void loadonce() {
   tofile("/dev/null", [] { loaddata(); });
 }
 
-void pertask(benchmark::State& state, long n) {
-  // The CSV output wants every counter in every run: 0 for the empty file.
-  if (n == 0) {
-    state.counters["per_task"] = 0;
-    return;
-  }
+using Clock = std::chrono::steady_clock;
+
+double msince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// The time of the first run of a benchmark at a size in this process (ms),
+// taken at its first call and given again at every later one, so that the
+// repetitions all report the same figure.
+double firstrun(const char* name, long n, double ms) {
+  static std::map<std::pair<std::string, long>, double> first;
+  return first.try_emplace({name, n}, ms).first->second;
+}
+
+// The counters of a run. The CSV output wants the same ones in every run:
+// per_task, the time per task (0 for the empty file); first_ms, the time
+// of the first run; sync_ms, the time a run spent in fsync.
+void counters(benchmark::State& state, long n, double firstms, double syncms = 0) {
   state.counters["per_task"] =
-      benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
-                                        benchmark::Counter::kInvert);
+      n == 0 ? benchmark::Counter(0)
+             : benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
+                                                 benchmark::Counter::kInvert);
+  state.counters["first_ms"] = firstms;
+  state.counters["sync_ms"] = benchmark::Counter(syncms, benchmark::Counter::kAvgIterations);
+  if (state.counters.find("bytes_per_task") == state.counters.end()) state.counters["bytes_per_task"] = 0;
+}
+
+// Runs body once, untimed by the benchmark, and gives its time (ms) as the
+// first run at this size.
+template <typename Body>
+double warmup(const char* name, long n, Body body) {
+  const Clock::time_point start = Clock::now();
+  body();
+  return firstrun(name, n, msince(start));
+}
+
+// Heap in use, blocks of their own (the mapped ones) included.
+std::size_t heapinuse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 void BM_load(benchmark::State& state) {
@@ -101,33 +155,59 @@ void BM_load(benchmark::State& state) {
   datafolder(n);
   size_t before = 0, after = 0;
   OutputFile out("/dev/null");
+  // Every load starts as the planner's does: no records, and the records
+  // of the load before given back to the system.
+  const auto clear = [] {
+    clearprojects();
+    malloc_trim(0);
+  };
+  const double first = warmup("load", n, [&] {
+    clear();
+    out.run([] { loaddata(); });
+  });
   for (auto _ : state) {
     state.PauseTiming();
-    clearprojects();
-    // Give the freed records back to the system, so that every load starts
-    // with fresh memory as a new process does, whatever the size.
-    malloc_trim(0);
-    before = mallinfo2().uordblks;
+    clear();
+    before = heapinuse();
     state.ResumeTiming();
     out.run([] { loaddata(); });
     state.PauseTiming();
-    after = mallinfo2().uordblks;
+    after = heapinuse();
     state.ResumeTiming();
   }
-  pertask(state, n);
   state.counters["bytes_per_task"] = n > 0 ? double(after - before) / double(n) : 0;
+  counters(state, n, first);
 }
 
+// The time spent in fsync, for the save's syncs apart from the rest.
+double syncms = 0;
+
+int timedfsync(int fd) {
+  const Clock::time_point start = Clock::now();
+  const int result = systemfileops.fsync(fd);
+  syncms += msince(start);
+  return result;
+}
+
+// A whole save: the check for changes saved elsewhere, the text, the new
+// file with its sync, project.bak and the folder's sync. The syncs' time is
+// counted apart: it is the disk's, which writes the file's bytes and waits
+// for it, and does not grow with the tasks as the rest does.
 void BM_save(benchmark::State& state) {
   long n = state.range(0);
   datafolder(n);
   loadonce();
   OutputFile out("/dev/null");
-  for (auto _ : state) {
+  const auto save = [&] {
     changed = 1;
     out.run([] { savedata(); });
-  }
-  pertask(state, n);
+  };
+  const double first = warmup("save", n, save);
+  fileops.fsync = timedfsync;
+  syncms = 0;
+  for (auto _ : state) save();
+  fileops.fsync = systemfileops.fsync;
+  counters(state, n, first, syncms);
 }
 
 // The check every save makes before it writes: project.dat read again and
@@ -137,13 +217,15 @@ void BM_changecheck(benchmark::State& state) {
   long n = state.range(0);
   datafolder(n);
   loadonce();
-  for (auto _ : state) {
+  const auto check = [] {
     std::string ondisk;
     int error = 0;
     readwhole(datpath, ondisk, error);
     benchmark::DoNotOptimize(ondisk == basebytes);
-  }
-  pertask(state, n);
+  };
+  const double first = warmup("changecheck", n, check);
+  for (auto _ : state) check();
+  counters(state, n, first);
 }
 
 // The file with the texts of 1% of its tasks changed, as another machine
@@ -185,7 +267,7 @@ void BM_savemerge(benchmark::State& state) {
     state.ResumeTiming();
     tofile("/dev/null", [] { savedata(); });
   }
-  pertask(state, n);
+  counters(state, n, 0);
 }
 
 void BM_duereport(benchmark::State& state) {
@@ -194,8 +276,10 @@ void BM_duereport(benchmark::State& state) {
   loadonce();
   std::snprintf(startstamp, sizeof startstamp, "%s 12:00:00", today);
   OutputFile out(report.c_str());
-  for (auto _ : state) out.run([] { benchmark::DoNotOptimize(duereport()); });
-  pertask(state, n);
+  const auto run = [&] { out.run([] { benchmark::DoNotOptimize(duereport()); }); };
+  const double first = warmup("duereport", n, run);
+  for (auto _ : state) run();
+  counters(state, n, first);
 }
 
 // The login report ("-f") straight from the file's bytes, read once before.
@@ -207,8 +291,10 @@ void BM_loginreport(benchmark::State& state) {
   readwhole(folder + "/project.dat", bytes, error);
   std::snprintf(startstamp, sizeof startstamp, "%s 12:00:00", today);
   OutputFile out((folder + "/report.txt").c_str());
-  for (auto _ : state) out.run([&] { benchmark::DoNotOptimize(duereportfrom(bytes)); });
-  pertask(state, n);
+  const auto run = [&] { out.run([&] { benchmark::DoNotOptimize(duereportfrom(bytes)); }); };
+  const double first = warmup("loginreport", n, run);
+  for (auto _ : state) run();
+  counters(state, n, first);
 }
 
 void BM_counts(benchmark::State& state) {
@@ -220,7 +306,7 @@ void BM_counts(benchmark::State& state) {
     for (const Project* p = projectlist; p; p = p->next) due += countproject(p, today).due;
     benchmark::DoNotOptimize(due);
   }
-  pertask(state, n);
+  counters(state, n, 0);
 }
 
 void BM_overdue(benchmark::State& state) {
@@ -234,7 +320,7 @@ void BM_overdue(benchmark::State& state) {
         if (!taskdone(t) && taskisdue(t, today)) ++shown;
     benchmark::DoNotOptimize(shown);
   }
-  pertask(state, n);
+  counters(state, n, 0);
 }
 
 void sizes(benchmark::internal::Benchmark* b) {
@@ -244,9 +330,11 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMillisecond);
 }
 
-// The same sizes after an empty file, for the fixed cost of each run.
+// The same sizes after an empty file and a file of one task, for the fixed
+// cost of each run.
 void sizesfromempty(benchmark::internal::Benchmark* b) {
   b->Arg(0);
+  b->Arg(1);
   sizes(b);
 }
 

@@ -3,7 +3,8 @@
 # N = 1,000 up to BENCH_MAX (default 1,000,000, by factors of ten), then
 #  1. the in-process benchmarks (time and memory per task by N), and the
 #     time per task of load, due-date report and save side by side, with
-#     the spread from the smallest to the largest N;
+#     the spread from the smallest to the largest N, the save's syncs and
+#     the first run on memory new to the process apart;
 #  2. whole processes, side by side per N, output to /dev/null:
 #     "duebook -f", cat of the data file, the awk report and the streaming
 #     floor (read the file, find the lines, write as many lines);
@@ -14,7 +15,8 @@
 #  and, from 1., the save's check for changes saved elsewhere beside the
 #  save's own time, and a save that merges 1% of the tasks changed.
 # BENCH_RUNS (default 10) runs are timed per figure, medians shown; at 1M
-# and more BENCH_RUNS_LARGE (default 3). BENCH_FILTER picks in-process
+# and more BENCH_RUNS_LARGE (default 3). In process, BENCH_REPS (default 5)
+# runs of every benchmark, medians shown. BENCH_FILTER picks in-process
 # benchmarks; BENCH_MAX=100000 stops earlier.
 set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -42,41 +44,78 @@ runsfor() { if [ "$1" -ge 1000000 ]; then echo "$largeruns"; else echo "$runs"; 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
 sizekb() { echo $(( $(stat -c %s "$1") / 1024 )); }
 
-echo "== in process (per_task: time per task; bytes_per_task: heap per task after load)"
+# The in-process figures are medians of BENCH_REPS (default 5) runs of each
+# benchmark, the runs of all benchmarks and sizes shuffled together, so that
+# a busy moment of the machine does not fall on one size alone. Each run
+# starts with no records of another and runs its body once untimed: the
+# figures are those of memory the process has had before (first_ms keeps
+# that first run's time).
+echo "== in process, medians of ${BENCH_REPS:-5} shuffled runs (per_task: time per task;"
+echo "   bytes_per_task: heap per task after load; first_ms: the first run at that size;"
+echo "   sync_ms: a save's time in fsync)"
 csv="$build/bench-planner.csv"
 BENCH_DATA="$data" BENCH_MAX="$max" "$build/bench/bench_planner" \
   --benchmark_counters_tabular=true --benchmark_out="$csv" --benchmark_out_format=csv \
-  ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"}
+  --benchmark_repetitions="${BENCH_REPS:-5}" --benchmark_enable_random_interleaving=true \
+  --benchmark_report_aggregates_only=true \
+  ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"} | grep -v -e '_mean ' -e '_stddev ' -e '_cv '
+# One line per benchmark and size: its median (the line itself when it ran
+# once), the name without the suffix, the columns as the header names them.
+medians="$build/bench-medians.csv"
+awk -F, '
+  /^name,/ { print; next }
+  /^"BM_/ {
+    name = $1; gsub(/"/, "", name)
+    if (name ~ /_(mean|stddev|cv)$/) next
+    sub(/_median$/, "", name); $1 = "\"" name "\""; print
+  }' OFS=, "$csv" >"$medians"
 
 echo
-echo "== time per task (ns, wall clock): (time at N - time of a file without tasks) / N;"
-echo "   fixed: the time of a file without tasks (ms); spread: the largest over the smallest"
+echo "== time per task (ns, wall clock): (time at N - time at 1 task) / (N - 1)"
+echo "   empty, one: the time of a file without tasks, of one task (ms). The fixed part"
+echo "   is that of one task: a load takes the first block of task records (2 MB) with"
+echo "   the first task. save: the whole save; save-sync: the save less its time in"
+echo "   fsync; sync ms: that time, in ms a save (the disk writing the bytes and telling"
+echo "   they are written: bound by its latency, not by the tasks, up to some MB)."
+echo "   first load, first save: the first run at that size in the process, on memory new"
+echo "   to it (a page fault per page; on a virtual machine whose host takes back memory"
+echo "   left free for a few seconds, some ms per 2 MB page). spread: largest / smallest"
 awk -F, '
+  /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; next }
   /^"BM_/ {
-    name = $1; gsub(/"/, "", name); split(name, part, "/")
-    unit = $5; scale = unit == "ms" ? 1e6 : unit == "us" ? 1e3 : unit == "s" ? 1e9 : 1
-    ns[part[1], part[2] + 0] = $3 * scale; sizes[part[2] + 0] = 1
+    name = $1; gsub(/"/, "", name); split(name, part, "/"); n = part[2] + 0
+    unit = $col["time_unit"]; scale = unit == "ms" ? 1e6 : unit == "us" ? 1e3 : unit == "s" ? 1e9 : 1
+    kind = substr(part[1], 4)
+    ns[kind, n] = $col["real_time"] * scale; sizes[n] = 1
+    if ("first_ms" in col) ns["first " kind, n] = $col["first_ms"] * 1e6
+    if (kind == "save" && ("sync_ms" in col)) {
+      ns["sync", n] = $col["sync_ms"] * 1e6; ns["save-sync", n] = ns["save", n] - ns["sync", n]
+    }
   }
   END {
-    kinds = split("BM_load BM_duereport BM_loginreport BM_save", order, " ")
-    printf "%10s", "N"; for (k = 1; k <= kinds; k++) printf " %14s", substr(order[k], 4); print ""
-    printf "%10s", "fixed"
-    for (k = 1; k <= kinds; k++) printf " %14s", ((order[k], 0) in ns) ? sprintf("%.3f", ns[order[k], 0] / 1e6) : "-"
-    print ""
+    kinds = split("load duereport loginreport save save-sync first_load first_save", order, " ")
+    for (k = 1; k <= kinds; k++) gsub(/_/, " ", order[k])
+    printf "%10s", "N"; for (k = 1; k <= kinds; k++) printf " %11s", order[k]; printf " %9s\n", "sync ms"
+    for (f = 0; f <= 1; f++) {
+      printf "%10s", f == 0 ? "empty" : "one"
+      for (k = 1; k <= kinds; k++) printf " %11s", ((order[k], f) in ns) ? sprintf("%.3f", ns[order[k], f] / 1e6) : "-"
+      printf " %9s\n", (("sync", f) in ns) ? sprintf("%.3f", ns["sync", f] / 1e6) : "-"
+    }
     for (n = 1000; (n in sizes); n *= 10) {
       printf "%10d", n
       for (k = 1; k <= kinds; k++) {
-        if (!((order[k], n) in ns)) { printf " %14s", "-"; continue }
-        v = (ns[order[k], n] - ns[order[k], 0]) / n; printf " %14.1f", v
-        if (!(order[k] in lo) || v < lo[order[k]]) lo[order[k]] = v
-        if (v > hi[order[k]]) hi[order[k]] = v
+        kind = order[k]; base = kind ~ /^first / ? substr(kind, 7) : kind
+        if (!((kind, n) in ns) || !((base, 1) in ns)) { printf " %11s", "-"; continue }
+        v = (ns[kind, n] - ns[base, 1]) / (n - 1); printf " %11.1f", v
+        if (!(kind in lo) || v < lo[kind]) lo[kind] = v
+        if (v > hi[kind]) hi[kind] = v
       }
-      print ""
+      printf " %9s\n", (("sync", n) in ns) ? sprintf("%.3f", ns["sync", n] / 1e6) : "-"
     }
     printf "%10s", "spread"
-    for (k = 1; k <= kinds; k++) printf " %14s", (order[k] in lo && lo[order[k]] > 0) ? sprintf("%.2fx", hi[order[k]] / lo[order[k]]) : "-"
+    for (k = 1; k <= kinds; k++) printf " %11s", (order[k] in lo && lo[order[k]] > 0) ? sprintf("%.2fx", hi[order[k]] / lo[order[k]]) : "-"
     print ""
-  }' "$csv"
+  }' "$medians"
 
 echo
 echo "== the save's check for changes saved elsewhere (ms, wall clock): save is a whole save"
@@ -99,7 +138,7 @@ awk -F, '
       permerge = save > 0 ? merge / save : 0
       printf "%10d %10.3f %10.3f %13.2fx %10.3f %11.2fx\n", n, save, check, without, merge, permerge
     }
-  }' "$csv"
+  }' "$medians"
 
 echo
 echo "== whole process to /dev/null, medians (ms), clock at 2026-12-22"
@@ -155,7 +194,7 @@ printf '%10s %12s %14s %9s\n' N save "cp+sync" ratio
 n=1000
 while [ "$n" -le "$max" ]; do
   folder="$build/bench-run-$n"
-  save=$(awk -F, -v n="$n" '$1 == "\"BM_save/" n "\"" { print $3 }' "$csv")
+  save=$(awk -F, -v n="$n" '$1 == "\"BM_save/" n "\"" { print $3 }' "$medians")
   set -- $("$build/bench/proctime" "$(runsfor "$n")" sh -c "cp '$folder/project.dat' '$folder/copy.dat' && sync '$folder/copy.dat'")
   copy="$1"
   printf '%10s %12s %14s %9s\n' "$n" "${save:--}" "$copy" "$(ratio "${save:-0}" "$copy")"
