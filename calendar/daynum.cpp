@@ -43,8 +43,6 @@ int compareeight(const char* a, const char* b) {
   return 0;
 }
 
-int twodigits(const char* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
-
 // Sorting classes: unset dates, then digit dates, then any other text.
 int dateclass(const char* t) {
   if (!dateisset(t)) return 0;
@@ -53,38 +51,11 @@ int dateclass(const char* t) {
 
 }  // namespace
 
-bool isdigitdate(const char* t) {
-  // Written out: the hot test of every date the reports and the sort read.
-  // It stops at the first character that does not fit, so a shorter text
-  // is never read past its terminator.
-  return isasciidigit(t[0]) && isasciidigit(t[1]) && t[2] == '/' && isasciidigit(t[3]) && isasciidigit(t[4]) &&
-         t[5] == '/' && isasciidigit(t[6]) && isasciidigit(t[7]);
-}
-
-int fullyear(int yy) {
-  if (yy >= 0 && yy < 80) return 2000 + yy;
-  return 1900 + yy;  // 80-99, and the three-digit years of old stamps
-}
-
 bool scandate(const char* text, int& yy, int& mm, int& dd) {
   const char* p = text;
   if (!scanint(p, yy) || *p++ != '/') return false;
   if (!scanint(p, mm) || *p++ != '/') return false;
   return scanint(p, dd);
-}
-
-DayNumber daynumber(int16_t day, int16_t month, int16_t year) {
-  int16_t y = year;
-  int32_t m = month;
-  if (m > 2) {
-    m -= 3;
-  } else {
-    m += 9;
-    y = static_cast<int16_t>(y - 1);
-  }
-  const int32_t cent = y / 100;
-  const int32_t ya = y - 100 * cent;
-  return (146097 * cent) / 4 + (1461 * ya) / 4 + (153 * m + 2) / 5 + day + 1721119;
 }
 
 void fromdaynumber(DayNumber n, int16_t& day, int16_t& month, int16_t& year) {
@@ -132,20 +103,14 @@ DayNumber windowdaynumber(int yy, int mm, int dd) {
   return n;
 }
 
-// The day number of a text that begins with a digit date.
-DayNumber digitdaynumber(const char* text) {
-  const int yy = twodigits(text), mm = twodigits(text + 3), dd = twodigits(text + 6);
-  if (mm >= 1 && mm <= 12 && dd >= 1 && dd <= 31) return windowdaynumber(yy, mm, dd);
-  return daynumber(static_cast<int16_t>(dd), static_cast<int16_t>(mm), static_cast<int16_t>(fullyear(yy)));
-}
-
 }  // namespace
 
 bool textdaynumber(const char* text, DayNumber& n) {
   // A date written by this system reads as its digits, without the scanner
   // (which would read on through a digit after the eighth character).
   if (isdigitdate(text) && !isasciidigit(text[8])) {
-    n = digitdaynumber(text);
+    const int yy = twodigits(text), mm = twodigits(text + 3), dd = twodigits(text + 6);
+    n = mm >= 1 && mm <= 12 && dd >= 1 && dd <= 31 ? windowdaynumber(yy, mm, dd) : digitdaynumber(text);
     return true;
   }
   int yy, mm, dd;
@@ -154,24 +119,11 @@ bool textdaynumber(const char* text, DayNumber& n) {
   return true;
 }
 
-bool columnsdaynumber(const char* columns, DayNumber& n) {
-  // The DateText ends after its eighth character.
-  if (isdigitdate(columns)) {
-    n = digitdaynumber(columns);
-    return true;
-  }
+bool othercolumnsdaynumber(const char* columns, DayNumber& n) {
   char text[9];
   std::memcpy(text, columns, 8);
   text[8] = '\0';
   return textdaynumber(text, n);
-}
-
-int16_t daysbetween(DayNumber date, DayNumber reference) {
-  const int32_t diff = date - reference;
-  // A distance beyond 16 bits keeps its sign rather than wrapping around.
-  if (diff > INT16_MAX) return INT16_MAX;
-  if (diff < INT16_MIN) return INT16_MIN;
-  return static_cast<int16_t>(diff);
 }
 
 int16_t daysuntil(const char* date, const char* reference) {
@@ -190,10 +142,4 @@ int datecompare(const char* a, const char* b) {
     if (la != lb) return la ? 1 : -1;
   }
   return compareeight(a, b);
-}
-
-int32_t dateorder(const char* date) {
-  if (std::memcmp(date, "        ", 8) == 0) return 0;
-  if (!isdigitdate(date)) return -1;
-  return 1 + fullyear(twodigits(date)) * 10000 + twodigits(date + 3) * 100 + twodigits(date + 6);
 }

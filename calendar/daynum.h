@@ -7,12 +7,27 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#include "base/ascii.h"
 
 using DayNumber = int32_t;
 
 extern const char* const daynames[7];
 
-DayNumber daynumber(int16_t day, int16_t month, int16_t year);
+constexpr DayNumber daynumber(int16_t day, int16_t month, int16_t year) {
+  int16_t y = year;
+  int32_t m = month;
+  if (m > 2) {
+    m -= 3;
+  } else {
+    m += 9;
+    y = static_cast<int16_t>(y - 1);
+  }
+  const int32_t cent = y / 100;
+  const int32_t ya = y - 100 * cent;
+  return (146097 * cent) / 4 + (1461 * ya) / 4 + (153 * m + 2) / 5 + day + 1721119;
+}
 void fromdaynumber(DayNumber n, int16_t& day, int16_t& month, int16_t& year);
 // Weekday index 0 (Sunday) to 6; name receives the day's name (10 bytes).
 int16_t weekday(DayNumber n, char* name);
@@ -22,13 +37,19 @@ int16_t daysuntil(const char* date, const char* reference);
 // reference: the day number of a text that begins with yy/mm/dd (false when
 // it does not), and the distance between two day numbers in 16 bits.
 bool textdaynumber(const char* text, DayNumber& n);
-int16_t daysbetween(DayNumber date, DayNumber reference);
-// textdaynumber of the DateText whose eight characters stand at columns,
-// which need not end there (the columns of a date record).
-bool columnsdaynumber(const char* columns, DayNumber& n);
+constexpr int16_t daysbetween(DayNumber date, DayNumber reference) {
+  const int32_t diff = date - reference;
+  // A distance beyond 16 bits keeps its sign rather than wrapping around.
+  if (diff > INT16_MAX) return INT16_MAX;
+  if (diff < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(diff);
+}
 
 // The full year of a two-digit year through the century window.
-int fullyear(int yy);
+constexpr int fullyear(int yy) {
+  if (yy >= 0 && yy < 80) return 2000 + yy;
+  return 1900 + yy;  // 80-99, and the three-digit years of old stamps
+}
 
 // Reads "yy/mm/dd" at the start of text as the scan "%d/%d/%d" does (blanks
 // before a number skipped, a sign allowed, the rest ignored); false when the
@@ -36,8 +57,33 @@ int fullyear(int yy);
 bool scandate(const char* text, int& yy, int& mm, int& dd);
 
 // Whether the first eight characters are six digits and two slashes, as
-// in "yy/mm/dd" (a set date as this system writes it).
-bool isdigitdate(const char* text);
+// in "yy/mm/dd" (a set date as this system writes it). Written out: the hot
+// test of every date the reports and the sort read. It stops at the first
+// character that does not fit, so a shorter text is never read past its
+// terminator.
+inline bool isdigitdate(const char* t) {
+  return isasciidigit(t[0]) && isasciidigit(t[1]) && t[2] == '/' && isasciidigit(t[3]) && isasciidigit(t[4]) &&
+         t[5] == '/' && isasciidigit(t[6]) && isasciidigit(t[7]);
+}
+
+// The number that the two digits at t write.
+constexpr int twodigits(const char* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
+
+// The day number of a text that begins with a digit date.
+constexpr DayNumber digitdaynumber(const char* text) {
+  return daynumber(static_cast<int16_t>(twodigits(text + 6)), static_cast<int16_t>(twodigits(text + 3)),
+                   static_cast<int16_t>(fullyear(twodigits(text))));
+}
+
+// textdaynumber of the DateText whose eight characters stand at columns,
+// which need not end there (the columns of a date record).
+bool othercolumnsdaynumber(const char* columns, DayNumber& n);
+inline bool columnsdaynumber(const char* columns, DayNumber& n) {
+  // The DateText ends after its eighth character.
+  if (!isdigitdate(columns)) return othercolumnsdaynumber(columns, n);
+  n = digitdaynumber(columns);
+  return true;
+}
 
 // A DateText is set unless its first character is a blank.
 inline bool dateisset(const char* date) { return date[0] != ' '; }
@@ -50,4 +96,8 @@ int datecompare(const char* a, const char* b);
 // The same order as one integer, for sorting many tasks: 0 for eight
 // blanks, above 0 for a digit date ("yy/mm/dd", the century window
 // applied); -1 for any other text, which only datecompare orders.
-int32_t dateorder(const char* date);
+inline int32_t dateorder(const char* date) {
+  if (std::memcmp(date, "        ", 8) == 0) return 0;
+  if (!isdigitdate(date)) return -1;
+  return 1 + fullyear(twodigits(date)) * 10000 + twodigits(date + 3) * 100 + twodigits(date + 6);
+}

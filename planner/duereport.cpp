@@ -70,6 +70,31 @@ class ReportWriter {
     auto result = std::to_chars(digits, digits + sizeof digits, value);
     add(std::string_view(digits, std::size_t(result.ptr - digits)));
   }
+  // The line of a task: "   Task:  ", its description, the kind of line
+  // and the ending for d days, copied in at once where the description
+  // needs no glyphs. True when the ending needs attention now.
+  bool addtaskline(std::string_view description, std::string_view kind, int days) {
+    if (description.size() > TASKTEXTMAX || (glyphs && hascontrol(description))) {
+      add(lead);
+      addfield(description);
+      add(kind);
+      return addending(days);
+    }
+    if (buffersize - used < lead.size() + TASKTEXTMAX + kind.size() + longestending) flush();
+    char* at = buffer.get() + used;
+    at = put(at, lead);
+    at = put(at, description);
+    at = put(at, kind);
+    if (days > 0) {
+      at = put(at, "due in ");
+      at = std::to_chars(at, at + 16, days).ptr;
+      at = put(at, " days\n");
+    } else {
+      at = put(at, days == 0 ? std::string_view("DUE TODAY\n") : std::string_view("OVERDUE\n"));
+    }
+    used = std::size_t(at - buffer.get());
+    return days <= 0;
+  }
   // Called at the end of each line.
   void endline() {
     if (used >= blocksize) flush();
@@ -82,6 +107,25 @@ class ReportWriter {
  private:
   // Room for a block and the line that crosses its end.
   static constexpr std::size_t buffersize = blocksize + 1024;
+  static constexpr std::string_view lead = "   Task:  ";
+  static constexpr std::size_t longestending = 32;
+
+  static char* put(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+
+  // Writes the ending for d days; true when it needs attention now.
+  bool addending(int days) {
+    if (days > 0) {
+      add("due in ");
+      addnumber(days);
+      add(" days\n");
+      return false;
+    }
+    add(days == 0 ? "DUE TODAY\n" : "OVERDUE\n");
+    return true;
+  }
 
   void write(std::string_view text) {
     if (pager)
@@ -95,18 +139,6 @@ class ReportWriter {
   std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
 };
-
-// Writes the ending for d days and tells whether it needs attention now.
-bool writeending(ReportWriter& out, int days) {
-  if (days > 0) {
-    out.add("due in ");
-    out.addnumber(days);
-    out.add(" days\n");
-    return false;
-  }
-  out.add(days == 0 ? "DUE TODAY\n" : "OVERDUE\n");
-  return true;
-}
 
 // Days from the day of start-up, counted as daysuntil counts them, with the
 // reference read once for the whole report.
@@ -123,12 +155,6 @@ class DayCounter {
   DayNumber today_ = 0;
   bool valid_ = false;
 };
-
-void startline(ReportWriter& out, std::string_view description, const char* kind) {
-  out.add("   Task:  ");
-  out.addfield(description);
-  out.add(kind);
-}
 
 // The report, fed with the projects in order, each followed by its tasks in
 // order: from the records in memory, or straight from the data file.
@@ -170,9 +196,8 @@ class DueReport : public RecordVisitor {
   }
 
  private:
-  void line(std::string_view description, const char* kind, DayNumber day) {
-    startline(out_, description, kind);
-    if (writeending(out_, counter_.daysto(day))) attention_ = 1;
+  void line(std::string_view description, std::string_view kind, DayNumber day) {
+    if (out_.addtaskline(description, kind, counter_.daysto(day))) attention_ = 1;
     pending_ = true;
     out_.endline();
   }

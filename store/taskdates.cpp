@@ -5,7 +5,6 @@
 
 #include "calendar/clock.h"
 #include "store/datafile.h"
-#include "store/recordreader.h"
 
 namespace {
 
@@ -14,11 +13,6 @@ namespace {
 // "ab/cd/ef") has no distance to today, so it counts as unset rather than
 // as due today.
 bool datecounts(const char* date, DayNumber& day) { return dateisset(date) && textdaynumber(date, day); }
-
-// The same for the eight columns of a date in a date record.
-bool columnscount(const char* columns, DayNumber& day) {
-  return dateisset(columns) && columnsdaynumber(columns, day);
-}
 
 }  // namespace
 
@@ -46,16 +40,6 @@ const char* duedate(const Task* task, DayNumber& day) {
 const char* duedate(const Task* task) {
   DayNumber ignored;
   return duedate(task, ignored);
-}
-
-bool recorddone(const char* dates) { return dateisset(dates + ENDEDCOLUMN); }
-
-bool recordstart(const char* dates, DayNumber& day) {
-  return !dateisset(dates + STARTEDCOLUMN) && columnscount(dates + SCHEDSTARTCOLUMN, day);
-}
-
-bool recorddue(const char* dates, DayNumber& day) {
-  return columnscount(dates + CURDUECOLUMN, day) || columnscount(dates + ORIGDUECOLUMN, day);
 }
 
 const char* shownduedate(const Task* task) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "calendar/daynum.h"  // dateisset: whether a DateText is set
+#include "store/recordreader.h"  // the columns of a date record
 #include "store/records.h"
 
 // Done: the task has a date ended. Started: it has a date started.
@@ -28,9 +29,16 @@ const char* duedate(const Task* task, DayNumber& day);
 // data file (from its "d", store/recordreader.h), as they read the Task a
 // load makes of it: done, and the day of a pending start or of the due
 // date that decides (false when there is none).
-bool recorddone(const char* dates);
-bool recordstart(const char* dates, DayNumber& day);
-bool recorddue(const char* dates, DayNumber& day);
+inline bool recorddone(const char* dates) { return dateisset(dates + ENDEDCOLUMN); }
+inline bool recorddatecounts(const char* columns, DayNumber& day) {
+  return dateisset(columns) && columnsdaynumber(columns, day);
+}
+inline bool recordstart(const char* dates, DayNumber& day) {
+  return !dateisset(dates + STARTEDCOLUMN) && recorddatecounts(dates + SCHEDSTARTCOLUMN, day);
+}
+inline bool recorddue(const char* dates, DayNumber& day) {
+  return recorddatecounts(dates + CURDUECOLUMN, day) || recorddatecounts(dates + ORIGDUECOLUMN, day);
+}
 // The due date a list shows: the current one when set, else the original
 // one, set or blank.
 const char* shownduedate(const Task* task);
