@@ -368,7 +368,7 @@ std::string linktarget(const std::string& path) {
 // The data in memory to savpath, by way of a new temporary file: it stays
 // private (0600) like the hang-up copy. False when it failed (noted).
 bool writecopy(StoreReport& report) {
-  const std::string bytes = formatrecords(projectlist);
+  const std::string bytes = formatrecords(projectlist, basebytes.size());
   int error = 0;
   const StoreStep step = writefile(tmppath, bytes, error);
   if (step != StoreStep::none) {
@@ -627,8 +627,15 @@ StoreReport loadfrom(std::string bytes) {
   return report;
 }
 
-std::string formatrecords(const Project* list) {
+std::string formatrecords(const Project* list, std::size_t expected) {
   std::string out;
+  if (expected != 0) {
+    // Made in one piece, with room for what the run added: a large text
+    // grown step by step is copied at each step, each time into memory
+    // new to the process, a page fault per page.
+    out.reserve(expected + expected / 16 + 4096);
+    hugepages(out.data(), out.capacity());
+  }
   for (const Project* project = list; project != nullptr; project = project->next) {
     appendline(out, 'h', fieldtext(project->name, sizeof project->name));
     for (const Task* task = project->tasks; task != nullptr; task = task->next) {
@@ -652,7 +659,7 @@ StoreReport savefile(const std::string& path) {
   if (!mergeifchanged(target, report)) return report;
 
   // The text first: running out of memory leaves no file behind.
-  std::string bytes = formatrecords(projectlist);
+  std::string bytes = formatrecords(projectlist, basebytes.size());
   const std::string temporary = target == path ? tmppath : folderof(target) + "/project.tmp";
   const FileMode mode = modeof(target);
   int error = 0;

@@ -131,8 +131,10 @@ StoreReport loadfile(const std::string& path);
 StoreReport loadfrom(std::string bytes);
 
 // The data file's text for the projects of list: every record ended by LF,
-// the tasks in list order, a blank-only text left out.
-std::string formatrecords(const Project* list);
+// the tasks in list order, a blank-only text left out. expected: about how
+// long it will be (the size of the file last read or written), so that the
+// text is made in one piece.
+std::string formatrecords(const Project* list, std::size_t expected = 0);
 
 // Writes the records of projectlist to path by the crash-safe save:
 // tmppath written and synced, the previous file at path kept as bakpath,
