@@ -16,6 +16,7 @@
 #include "console/output.h"
 #include "console/pager.h"
 #include "planner/loadsave.h"
+#include "store/datapaths.h"
 #include "store/filescan.h"
 #include "store/records.h"
 #include "store/taskdates.h"
@@ -33,7 +34,10 @@ bool hascontrol(std::string_view text) {
 
 class ReportWriter {
  public:
-  explicit ReportWriter(Pager* pager) : pager(pager), glyphs(pager != nullptr || isatty(STDOUT_FILENO) == 1) {
+  // Once changed() is true, nothing more is written: what the report holds
+  // from then on may have been read from bytes that are not the file's.
+  explicit ReportWriter(Pager* pager, bool (*changed)() = nullptr)
+      : pager(pager), glyphs(pager != nullptr || isatty(STDOUT_FILENO) == 1), changed(changed) {
     buffer = std::make_unique<char[]>(buffersize);
   }
   ~ReportWriter() { flush(); }
@@ -60,6 +64,7 @@ class ReportWriter {
       return;
     }
     flush();
+    if (!maywrite()) return;
     if (pager)
       pager->writestored(field);
     else
@@ -103,6 +108,10 @@ class ReportWriter {
     if (used != 0) write(std::string_view(buffer.get(), used));
     used = 0;
   }
+  // Whether any of the report has been written.
+  bool wrote() const { return written; }
+  // Drops what is not written yet.
+  void discard() { used = 0; }
 
  private:
   // Room for a block and the line that crosses its end.
@@ -127,7 +136,14 @@ class ReportWriter {
     return true;
   }
 
+  bool maywrite() {
+    if (changed != nullptr && changed()) return false;
+    written = true;
+    return true;
+  }
+
   void write(std::string_view text) {
+    if (!maywrite()) return;
     if (pager)
       pager->write(text);
     else
@@ -136,6 +152,8 @@ class ReportWriter {
 
   Pager* pager;
   bool glyphs;
+  bool (*changed)();
+  bool written = false;
   std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
 };
@@ -160,7 +178,7 @@ class DayCounter {
 // order: from the records in memory, or straight from the data file.
 class DueReport : public RecordVisitor {
  public:
-  explicit DueReport(Pager* pager) : out_(pager) {}
+  explicit DueReport(Pager* pager, bool (*changed)() = nullptr) : out_(pager, changed) {}
 
   void project(const Project& project) override {
     closeproject();
@@ -187,6 +205,10 @@ class DueReport : public RecordVisitor {
     if (recordstart(dates, day)) line(task.description, " start is ", day);
     if (recorddue(dates, day)) line(task.description, " end   is ", day);
   }
+
+  bool wrote() const { return out_.wrote(); }
+  // Drops the lines not written yet: the report is not to be finished.
+  void abandon() { out_.discard(); }
 
   // Ends the last project; the report's result.
   int finish() {
@@ -226,11 +248,38 @@ int duereport(Pager* pager) {
   return report.finish();
 }
 
+namespace {
+
+// The report from the bytes, written until they turn out to have changed
+// (changed, when given); -1 when they cannot be reported (a record the load
+// skips, or bytes that changed during the walk). wrote tells whether some
+// of it has been written even so.
+int reportfrom(std::string_view bytes, bool (*changed)(), bool& wrote) {
+  DueReport report(nullptr, changed);
+  const int attention = visitrecords(bytes, report) ? report.finish() : -1;
+  const bool usable = attention >= 0 && (changed == nullptr || !changed());
+  if (!usable) report.abandon();
+  wrote = report.wrote();
+  return usable ? attention : -1;
+}
+
+}  // namespace
+
 int reportbeforeload() {
   std::string_view bytes;
-  if (readdata(bytes)) {
-    const int attention = duereportfrom(bytes);
+  const bool read = readdata(bytes);
+  return reportafterread(read, bytes);
+}
+
+int reportafterread(bool read, std::string_view bytes) {
+  if (read) {
+    bool wrote = false;
+    const int attention = reportfrom(bytes, readdatachanged, wrote);
     if (attention >= 0) return attention;
+    // The file was cut short or written while the report read it, after
+    // some of the report was out: the report again, from the file as it
+    // is now.
+    if (wrote) conprintf("\n*** WARNING *** %s changed while it was read: the report again\n", datpath.c_str());
   }
   // A file not read whole, or a record the load skips: the load first, so
   // that its messages come before the report.
@@ -239,7 +288,6 @@ int reportbeforeload() {
 }
 
 int duereportfrom(std::string_view bytes) {
-  DueReport report(nullptr);
-  if (!visitrecords(bytes, report)) return -1;
-  return report.finish();
+  bool wrote = false;
+  return reportfrom(bytes, nullptr, wrote);
 }

@@ -19,5 +19,10 @@ int duereportfrom(std::string_view bytes);
 // the report straight from its bytes, leaving the records to loaddata, for
 // when the menus follow. Where the file is not read whole or holds a
 // record the load skips, it loads first (loaddata, with its messages) and
-// reports from the records. The report's result.
+// reports from the records. The report's result. The bytes are mapped
+// from the file: should another program cut the file short or write it
+// while they are read, the report is made again from a fresh load, after
+// a warning where some of it was already out.
 int reportbeforeload();
+// Its part after readdata: read and bytes are what readdata gave.
+int reportafterread(bool read, std::string_view bytes);

@@ -50,7 +50,7 @@ bool haveread = false;
 bool readdata(std::string_view& bytes) try {
   timestamp(startstamp);
   int error = 0;
-  haveread = readwhole(datpath, readahead, error) == StoreStep::none;
+  haveread = mapwhole(datpath, readahead, error) == StoreStep::none;
   if (!haveread) readahead.release();
   bytes = readahead.view();
   return haveread;
@@ -61,11 +61,14 @@ bool readdata(std::string_view& bytes) try {
 namespace {
 
 // The bytes the login report read become the base of the records; their
-// first buffer goes before the records are built, so that the file is held
-// once while they are.
+// mapping goes before the records are built, so that the file is held once
+// while they are. A file cut short or written since it was mapped is read
+// again, as it is now.
 StoreReport loadfromreadahead() {
   std::string bytes(readahead.view());
+  const bool stale = readahead.changed();
   readahead.release();
+  if (stale) return loadfile(datpath);
   return loadfrom(std::move(bytes));
 }
 
@@ -82,6 +85,8 @@ void loaddata() try {
 } catch (const std::bad_alloc&) {
   nomemory();
 }
+
+bool readdatachanged() { return haveread && readahead.changed(); }
 
 void loadread() {
   if (haveread) loaddata();

@@ -22,8 +22,11 @@ void showpathmessages(const std::vector<std::string>& messages);
 void loaddata();
 // Takes startstamp and reads datpath whole, for the login report: true,
 // with the bytes (valid until the records are built), when it was read
-// whole.
+// whole. The bytes are the file's own pages, mapped: should the file be
+// cut short meanwhile, readdatachanged tells so, and what was read of them
+// since is not the file's.
 bool readdata(std::string_view& bytes);
+bool readdatachanged();
 // Builds the records from the bytes readdata read, unless loaddata has
 // built them already.
 void loadread();

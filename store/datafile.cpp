@@ -4,11 +4,14 @@
 #include "store/datafile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -78,6 +81,8 @@ class FileDescriptor {
     if (fd_ >= 0) fileops.close(fd_);
   }
   int get() const { return fd_; }
+  // The descriptor, no longer closed here.
+  int release() { return std::exchange(fd_, -1); }
   void reset(int fd) {
     if (fd_ >= 0) fileops.close(fd_);
     fd_ = fd;
@@ -505,12 +510,71 @@ StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
                  error);
 }
 
+namespace {
+
+// The guard of a mapped file against its being cut short. A read of a page
+// past the file's new end faults (SIGBUS); the handler puts zeros in place
+// of the mapping from that page on and notes the cut, and the read goes on.
+// Nothing else in the program maps files, so any other SIGBUS is handled as
+// it was before.
+std::atomic<char*> guardedstart{nullptr};
+std::atomic<std::size_t> guardedsize{0};
+volatile std::sig_atomic_t guardedcut = 0;
+struct sigaction beforeguard;
+volatile std::sig_atomic_t guardinstalled = 0;
+std::uintptr_t pagesize = 4096;
+
+void onbus(int signal, siginfo_t* info, void*) {
+  char* const start = guardedstart.load();
+  char* const at = static_cast<char*>(info->si_addr);
+  if (info->si_code > 0 && start != nullptr && at >= start && at < start + guardedsize.load()) {
+    char* const page = reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(at) & ~(pagesize - 1));
+    const std::size_t rest = std::size_t(start + guardedsize.load() - page);
+    if (mmap(page, rest, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      guardedcut = 1;
+      return;  // the read is made again, of zeros
+    }
+  }
+  // Not a cut of the guarded mapping: as without the guard. A fault comes
+  // again when the read is made again; a signal sent is sent again.
+  sigaction(SIGBUS, &beforeguard, nullptr);
+  guardinstalled = 0;
+  if (info->si_code <= 0) raise(signal);
+}
+
+void guard(void* start, std::size_t size) {
+  if (!guardinstalled) {
+    pagesize = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = onbus;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    guardinstalled = sigaction(SIGBUS, &action, &beforeguard) == 0 ? 1 : 0;
+  }
+  guardedcut = 0;
+  guardedsize = size;
+  guardedstart = static_cast<char*>(start);
+}
+
+void unguard(void* start) {
+  if (guardedstart.load() != start) return;
+  guardedstart = nullptr;
+  guardedcut = 0;
+}
+
+bool guardcut(void* start) { return guardedstart.load() == start && guardedcut != 0; }
+
+}  // namespace
+
 FileBytes::~FileBytes() { release(); }
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
     : map_(std::exchange(other.map_, nullptr)),
       mapsize_(std::exchange(other.mapsize_, 0)),
-      size_(std::exchange(other.size_, 0)) {}
+      size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false)),
+      file_(std::exchange(other.file_, -1)),
+      changetime_(other.changetime_) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
   if (this != &other) {
@@ -518,14 +582,30 @@ FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     map_ = std::exchange(other.map_, nullptr);
     mapsize_ = std::exchange(other.mapsize_, 0);
     size_ = std::exchange(other.size_, 0);
+    mapped_ = std::exchange(other.mapped_, false);
+    file_ = std::exchange(other.file_, -1);
+    changetime_ = other.changetime_;
   }
   return *this;
 }
 
 void FileBytes::release() {
+  if (mapped_) unguard(map_);
   if (map_ != nullptr) munmap(map_, mapsize_);
+  if (file_ >= 0) fileops.close(file_);
   map_ = nullptr;
   mapsize_ = size_ = 0;
+  mapped_ = false;
+  file_ = -1;
+}
+
+bool FileBytes::changed() const {
+  if (!mapped_) return false;
+  if (guardcut(map_)) return true;
+  struct stat status;
+  if (fstat(file_, &status) != 0) return true;
+  return std::size_t(status.st_size) != size_ || status.st_ctim.tv_sec != changetime_.tv_sec ||
+         status.st_ctim.tv_nsec != changetime_.tv_nsec;
 }
 
 namespace {
@@ -557,6 +637,26 @@ StoreStep readwhole(const std::string& path, FileBytes& bytes, int& error) {
   return readall(
       file.get(), firstreadsize(status), [&](std::size_t size) { return bytes.room(size); },
       [&](std::size_t used) { bytes.size_ = used; }, error);
+}
+
+StoreStep mapwhole(const std::string& path, FileBytes& bytes, int& error) {
+  bytes.release();
+  struct stat status;
+  FileDescriptor file(-1);
+  if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  if (status.st_size == 0) return StoreStep::none;
+  const auto size = std::size_t(status.st_size);
+  // Every page mapped at once, rather than a fault for each at its first read.
+  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.get(), 0);
+  if (map == MAP_FAILED) return readwhole(path, bytes, error);  // a file system that maps no files
+  bytes.map_ = map;
+  bytes.mapsize_ = size;
+  bytes.size_ = size;
+  bytes.mapped_ = true;
+  bytes.file_ = file.release();
+  bytes.changetime_ = status.st_ctim;
+  guard(map, size);
+  return StoreStep::none;
 }
 
 void takerecords(std::string_view bytes, Project*& list, StoreReport& report) {

@@ -14,6 +14,7 @@
 // whose notes the planner shows (planner/loadsave.h).
 #pragma once
 
+#include <ctime>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -84,8 +85,8 @@ StoreStep readwhole(const std::string& path, std::string& bytes, int& error);
 
 // The bytes of a file read whole into fresh memory of their own, which is
 // neither cleared before the read nor copied after it (huge pages where the
-// kernel gives them): the read of the login report, where a large file is
-// read once and only walked.
+// kernel gives them), or mapped from the file itself (mapwhole): the read
+// of the login report, where a large file is read once and only walked.
 class FileBytes {
  public:
   FileBytes() = default;
@@ -97,19 +98,36 @@ class FileBytes {
 
   std::string_view view() const { return {static_cast<const char*>(map_), size_}; }
   void release();
+  // Whether the file mapped has changed since: cut short (the bytes past
+  // its new end read as NUL since) or written, as its size and change time
+  // tell. What was read of the bytes then need not be the file's.
+  bool changed() const;
 
  private:
   friend StoreStep readwhole(const std::string& path, FileBytes& bytes, int& error);
+  friend StoreStep mapwhole(const std::string& path, FileBytes& bytes, int& error);
   // At least size bytes of room; the earlier bytes kept. Throws bad_alloc.
   char* room(std::size_t size);
 
   void* map_ = nullptr;
   std::size_t mapsize_ = 0;
   std::size_t size_ = 0;
+  bool mapped_ = false;  // the file's own pages, not fresh memory
+  int file_ = -1;  // the file mapped, kept open to tell whether it changed
+  struct timespec changetime_ {};
 };
 
 // readwhole into FileBytes: the same results and errors.
 StoreStep readwhole(const std::string& path, FileBytes& bytes, int& error);
+
+// The file at path mapped read-only into bytes: neither read nor copied,
+// and no fresh memory for it. The same results and errors as readwhole; a
+// file that cannot be mapped is read. Another program may cut the file
+// short or write it while it is mapped, which bytes.changed() tells: the
+// bytes past a cut then read as NUL, instead of the fault (SIGBUS) ending
+// the program. One mapping at a time is guarded so; an earlier one is no
+// longer.
+StoreStep mapwhole(const std::string& path, FileBytes& bytes, int& error);
 
 // Takes the records of a data file's bytes: the projects are appended to
 // list in the order of the file. The tasks' texts point into bytes, which

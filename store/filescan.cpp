@@ -83,9 +83,12 @@ class Walk {
         project_ = Project{};
         taketext(project_.name, sizeof project_.name, record.substr(1));
         visitor_.project(project_);
-        gather_ = !inorder_[projects_++];
+        // More projects than the first pass found: the bytes changed since.
+        changed_ = changed_ || projects_ == inorder_.size();
+        gather_ = changed_ || !inorder_[projects_++];
         break;
       case 'd':
+        if (record.size() < DATERECORD) return notechanged();
         endtask();
         // The dates and flags are all taken anew; the texts start empty.
         pointdescription(&task_, {});
@@ -102,6 +105,11 @@ class Walk {
     }
   }
 
+  // Whether the bytes turned out to have changed since the first pass
+  // (a mapped file written meanwhile): records that no longer fit were
+  // passed over.
+  bool changed() const { return changed_; }
+
   void endproject() {
     endtask();
     if (gathered_.empty()) return;
@@ -115,9 +123,12 @@ class Walk {
   }
 
  private:
+  void notechanged() { changed_ = true; }
+
   void takeinorder(std::string_view record, bool control) {
     switch (record[0]) {
       case 'd':
+        if (record.size() < DATERECORD) return notechanged();
         endtask();
         // Texts not read are empty, as a Task's are (never null pointers).
         records_ = TaskRecords{record, std::string_view("", 0), std::string_view("", 0)};
@@ -149,6 +160,7 @@ class Walk {
   TaskRecords records_;
   bool hastask_ = false;
   bool gather_ = false;
+  bool changed_ = false;
   std::vector<Task> gathered_;
 };
 
@@ -168,8 +180,11 @@ bool visitrecords(std::string_view bytes, RecordVisitor& visitor) {
       reader.next(record, control);
     else
       record = reader.again(length);
+    // The first pass has pushed the bytes out of the nearer caches: ask for
+    // them well before they are read.
+    __builtin_prefetch(record.data() + 2048);
     walk.take(record, length == LOOKAGAIN && control);
   }
   walk.endproject();
-  return true;
+  return !walk.changed();
 }

@@ -33,5 +33,6 @@ class RecordVisitor {
 // order (every file the planner wrote) is walked as it stands, checked with
 // one integer comparison per task; only a project out of order is sorted,
 // as the load sorts it. False, having visited nothing, when the bytes hold
-// a record the load would report and skip.
+// a record the load would report and skip; false too when they changed
+// during the walk (a mapped file written meanwhile), having visited some.
 bool visitrecords(std::string_view bytes, RecordVisitor& visitor);

@@ -3,6 +3,7 @@
 // with the same result, whatever the order of the file; and a file that
 // holds a record the load skips is left to the load.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +15,9 @@
 
 #include "console/output.h"
 #include "planner/duereport.h"
+#include "planner/loadsave.h"
 #include "store/datafile.h"
+#include "store/datapaths.h"
 #include "store/records.h"
 #include "tests/support/testfiles.h"
 
@@ -147,6 +150,101 @@ TEST(ReportFromBytes, RecordsTheLoadSkipsLeaveTheReportToTheLoad) {
     EXPECT_GT(loadfrom(file).skipped, 0u);
     clearprojects();
   }
+}
+
+// A data file of many projects, a few megabytes, each project's tasks in
+// order; the places where its projects begin.
+std::string largefile(std::vector<std::size_t>& projectstarts) {
+  std::string file;
+  const char* const dates[] = {"26/12/20", "26/12/22", "26/12/25", "27/01/10"};
+  for (int p = 0; file.size() < (std::size_t(2) << 20); ++p) {
+    projectstarts.push_back(file.size());
+    file += "hProject " + std::to_string(p) + "\n";
+    for (int t = 0; t < 4; ++t) file += d(U, U, dates[t], U, U) + "ttask " + std::to_string(t) + "\n";
+  }
+  return file;
+}
+
+// The data file in a scratch folder of its own, for readdata and loaddata.
+class MappedDataFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    datpath = (folder / "project.dat").string();
+    tmppath = (folder / "project.tmp").string();
+    bakpath = (folder / "project.bak").string();
+    savpath = (folder / "project.sav").string();
+  }
+  void TearDown() override {
+    clearprojects();
+    changed = 0;
+  }
+
+  // The report and the records of a load of the bytes, counted from the
+  // same day as the planner's.
+  std::pair<std::string, int> reportofload(const std::string& bytes, std::string& records) {
+    loadfrom(bytes);
+    records = formatrecords(projectlist);
+    auto report = written([] { return duereport(); });
+    clearprojects();
+    return report;
+  }
+
+  testfiles::ScratchFolder folder{"reportbytes"};
+};
+
+// The login report of a file that another program cuts short after it was
+// mapped is the report of the file as it is then, as a read of it gives,
+// and the records are that file's: never the zeros past the cut.
+TEST_F(MappedDataFile, FileCutShortAfterItWasMappedReportsAsItStandsThen) {
+  std::vector<std::size_t> starts;
+  const std::string large = largefile(starts);
+  const std::string small = "hFirst\n" + d(U, U, "26/12/20", U, U) + "tOverdue\nhSecond\n" +
+                            d(U, U, "27/01/10", U, U) + "tLater\n";
+  struct Cut {
+    const char* name;
+    std::string file;
+    std::size_t size;
+  };
+  const Cut cuts[] = {
+      {"within the one page of a small file", small, small.find("hSecond")},
+      {"pages before the end of a large file", large, starts[starts.size() / 2]},
+      {"to nothing", large, 0},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    testfiles::writefile(datpath, cut.file);
+    std::string_view bytes;
+    ASSERT_TRUE(readdata(bytes));
+    ASSERT_EQ(truncate(datpath.c_str(), off_t(cut.size)), 0);
+    const auto report = written([&] { return reportafterread(true, bytes); });
+    const std::string records = formatrecords(projectlist);
+    clearprojects();
+    std::string expectedrecords;
+    const auto expected = reportofload(cut.file.substr(0, cut.size), expectedrecords);
+    EXPECT_EQ(report.first, expected.first);
+    EXPECT_EQ(report.second, expected.second);
+    EXPECT_EQ(records, expectedrecords);
+  }
+}
+
+// Cut short while the report waits for its key: the records built after
+// it are those of the file as it is then.
+TEST_F(MappedDataFile, FileCutShortAfterTheReportGivesTheRecordsOfTheFileThen) {
+  std::vector<std::size_t> starts;
+  const std::string large = largefile(starts);
+  const std::size_t cut = starts[starts.size() / 3];
+  testfiles::writefile(datpath, large);
+  std::string_view bytes;
+  ASSERT_TRUE(readdata(bytes));
+  const auto report = written([&] { return reportafterread(true, bytes); });
+  std::string fullrecords;
+  EXPECT_EQ(report, reportofload(large, fullrecords));
+  ASSERT_EQ(truncate(datpath.c_str(), off_t(cut)), 0);
+  EXPECT_EQ(testfiles::capturestdout([] { loadread(); }), "");
+  const std::string records = formatrecords(projectlist);
+  std::string expected;
+  reportofload(large.substr(0, cut), expected);
+  EXPECT_EQ(records, expected);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The data file: what the loader takes, reports and skips, and what the
 // save writes, byte for byte, with project.bak after each save.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "store/filescan.h"
 #include "store/fileops.h"
 #include "tests/store/storetest.h"
 
@@ -658,4 +662,131 @@ TEST_F(DataFile, FileBytesReadAsTheLoadReads) {
   EXPECT_EQ(moved.view(), large.substr(0, 1000));
   moved.release();
   EXPECT_TRUE(moved.view().empty());
+}
+
+namespace {
+
+void cutto(const fs::path& path, std::size_t size) {
+  ASSERT_EQ(truncate(path.c_str(), off_t(size)), 0);
+}
+
+// Reads every byte of the view, as a walk would.
+std::string readall(const FileBytes& bytes) { return std::string(bytes.view()); }
+
+}  // namespace
+
+// A mapped file gives the bytes and the errors of a read; another program
+// cutting it short while it is mapped is noticed, whether the cut falls in
+// the last page (read as zeros, no fault) or pages before it (a fault,
+// which must not end the program).
+TEST_F(DataFile, MappedFileReadsAsTheReadAndACutShortIsNoticedNotFatal) {
+  const fs::path path = folder / "project.dat";
+  std::string large;
+  while (large.size() < (std::size_t(3) << 20)) large += fixture("valid.dat");
+
+  FileBytes bytes;
+  int error = 0;
+  EXPECT_EQ(mapwhole(path.string(), bytes, error), StoreStep::open);
+  EXPECT_EQ(error, ENOENT);
+  for (const std::string& content : {std::string(), fixture("valid.dat"), large}) {
+    SCOPED_TRACE(content.size());
+    writefile(path, content);
+    ASSERT_EQ(mapwhole(path.string(), bytes, error), StoreStep::none);
+    EXPECT_EQ(bytes.view(), content);
+    EXPECT_FALSE(bytes.changed());
+  }
+
+  struct Cut {
+    const char* name;
+    std::size_t size;
+  };
+  const Cut cuts[] = {
+      {"within the last page", large.size() - 10},
+      {"pages before the last", 100},
+      {"to nothing", 0},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.name);
+    writefile(path, large);
+    ASSERT_EQ(mapwhole(path.string(), bytes, error), StoreStep::none);
+    cutto(path, cut.size);
+    const std::string seen = readall(bytes);
+    ASSERT_EQ(seen.size(), large.size());
+    EXPECT_EQ(seen.substr(0, cut.size), large.substr(0, cut.size));
+    EXPECT_EQ(seen.find_first_not_of('\0', cut.size), std::string::npos) << "past the cut, zeros";
+    EXPECT_TRUE(bytes.changed());
+  }
+
+  // A mapping made after a cut one is not taken as cut.
+  writefile(path, large);
+  ASSERT_EQ(mapwhole(path.string(), bytes, error), StoreStep::none);
+  EXPECT_FALSE(bytes.changed());
+  EXPECT_EQ(readall(bytes), large);
+
+  // Written in place, at the same size: told by the file's change time,
+  // where its clock has moved since the mapping.
+  struct stat before;
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "hX", 2, 0), 2);
+  close(fd);
+  struct stat after;
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+    EXPECT_TRUE(bytes.changed());
+
+  bytes.release();
+  EXPECT_FALSE(bytes.changed());
+}
+
+// The guard takes only the faults of the mapping: a bus error of any other
+// kind still ends the program.
+TEST_F(DataFile, BusErrorOutsideTheMappingStillEndsTheProgram) {
+  writefile(folder / "project.dat", fixture("valid.dat"));
+  EXPECT_EXIT(
+      {
+        FileBytes bytes;
+        int error = 0;
+        mapwhole(datpath, bytes, error);
+        raise(SIGBUS);
+      },
+      ::testing::KilledBySignal(SIGBUS), "");
+}
+
+namespace {
+
+// Cuts the data file short at the first task it is given.
+class CuttingVisitor : public RecordVisitor {
+ public:
+  explicit CuttingVisitor(fs::path path) : path_(std::move(path)) {}
+  void project(const Project&) override { ++projects; }
+  void task(const Task&) override { cut(); }
+  void task(const TaskRecords&) override { cut(); }
+  int projects = 0;
+  int tasks = 0;
+
+ private:
+  void cut() {
+    if (tasks++ == 0) cutto(path_, 0);
+  }
+  fs::path path_;
+};
+
+}  // namespace
+
+// A walk of mapped bytes whose file is cut short during the walk goes on
+// over zeros to its end, without a fault ending it, and the bytes say
+// they changed.
+TEST_F(DataFile, WalkOfAFileCutShortDuringItEndsAndTheBytesSaySo) {
+  std::string large;
+  while (large.size() < (std::size_t(2) << 20)) large += fixture("valid.dat");
+  writefile(folder / "project.dat", large);
+  FileBytes bytes;
+  int error = 0;
+  ASSERT_EQ(mapwhole(datpath, bytes, error), StoreStep::none);
+  CuttingVisitor visitor(folder / "project.dat");
+  visitrecords(bytes.view(), visitor);
+  EXPECT_GE(visitor.tasks, 1);
+  EXPECT_TRUE(bytes.changed());
 }
