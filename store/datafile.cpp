@@ -401,6 +401,8 @@ void savecopy(StoreReport& report, const std::string& path) {
                         " instead\n");
 }
 
+StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error);
+
 // Reads the data file again before it is replaced: when it is not the base
 // any more, another program or machine saved since, and its records are
 // merged into projectlist, whose new base they are. A file gone missing is
@@ -408,13 +410,16 @@ void savecopy(StoreReport& report, const std::string& path) {
 bool mergeifchanged(const std::string& path, StoreReport& report) {
   std::string ondisk;
   int error = 0;
-  const StoreStep step = readwhole(path, ondisk, error);
+  bool same = false;
+  // Compared first; read whole only when it differs.
+  StoreStep step = filematches(path, basebytes, same, error);
+  if (step == StoreStep::none && !same) step = readwhole(path, ondisk, error);
   if (step == StoreStep::open && error == ENOENT) return true;
   if (step != StoreStep::none) {
     notefailurewhy(report, StoreStep::read, path, error);
     return false;
   }
-  if (ondisk == basebytes) return true;
+  if (same || ondisk == basebytes) return true;
   StoreReport ignored;  // the file's bad records are dropped, as a load would skip them
   Project* theirs = nullptr;
   Project* base = nullptr;
@@ -488,6 +493,36 @@ StoreStep readall(int fd, std::size_t size, Room room, Cut cut, int& error) {
       return StoreStep::read;
     }
     used += std::size_t(got);
+  }
+}
+
+// Whether the file at path holds exactly bytes (same). It is read in small
+// blocks, each compared with its part of bytes, and only while it matches:
+// a large file that did not change costs neither memory of its size nor
+// the page faults of such memory, whatever its size.
+StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error) {
+  same = false;
+  struct stat status;
+  FileDescriptor file(-1);
+  if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  if (std::size_t(status.st_size) != bytes.size()) return StoreStep::none;
+  constexpr std::size_t compareblock = 256 * 1024;  // read and compared while it is in the cache
+  std::vector<char> block(compareblock);
+  std::size_t offset = 0;
+  for (;;) {
+    const ssize_t got = retryeintr([&] { return fileops.read(file.get(), block.data(), block.size()); });
+    if (got < 0) {
+      error = errno;
+      return StoreStep::read;
+    }
+    if (got == 0) {
+      same = offset == bytes.size();
+      return StoreStep::none;
+    }
+    const std::size_t length = std::size_t(got);
+    if (length > bytes.size() - offset || std::memcmp(block.data(), bytes.data() + offset, length) != 0)
+      return StoreStep::none;
+    offset += length;
   }
 }
 

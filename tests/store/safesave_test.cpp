@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -214,6 +215,38 @@ TEST_F(SafeSave, ChangesSavedElsewhereAreMergedAndAFileGoneMissingIsNoChange) {
   addproject("Again");
   EXPECT_EQ(save(), "Writing output file...\nDone.\n");
   EXPECT_EQ(readfile(folder / "project.dat"), "hAgain\nhMine\n" + added + original + "hTheirs\n");
+}
+
+// Another program's change that keeps the file's size, at the start of a
+// large file or far past it, is a change all the same.
+TEST_F(SafeSave, ChangesElsewhereOfTheSameSizeAreMergedWhereverTheyAre) {
+  std::string large = "hLarge\n";
+  for (int i = 0; i < 6000; ++i) {
+    char task[80];
+    std::snprintf(task, sizeof task, "d                89/12/1589/11/0189/11/3010\ntTask %05d\nw\n", i);
+    large += task;
+  }
+  ASSERT_GT(large.size(), std::size_t(1) << 18);
+  struct Case {
+    const char* where;
+    std::size_t at;
+  };
+  const Case cases[] = {
+      {"first task", large.find("Task 00000") + 9},
+      {"last task", large.find("Task 05999") + 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    writefile(folder / "project.dat", large);
+    load();
+    addproject();
+    std::string theirs = large;
+    theirs[c.at] = 'X';
+    writefile(folder / "project.dat", theirs);
+    EXPECT_EQ(save(), "Writing output file...\nMerged with changes saved elsewhere since the file was read.\nDone.\n");
+    EXPECT_EQ(readfile(folder / "project.dat"), added + theirs);
+    clearprojects();
+  }
 }
 
 }  // namespace
