@@ -16,14 +16,11 @@ using DayNumber = int32_t;
 extern const char* const daynames[7];
 
 constexpr DayNumber daynumber(int16_t day, int16_t month, int16_t year) {
-  int16_t y = year;
-  int32_t m = month;
-  if (m > 2) {
-    m -= 3;
-  } else {
-    m += 9;
-    y = static_cast<int16_t>(y - 1);
-  }
+  // The year counted from March: January and February belong to the year
+  // before (worked out without a branch, for many dates in a row).
+  const int32_t early = month <= 2;
+  const int32_t m = month - 3 + 12 * early;
+  const int16_t y = static_cast<int16_t>(year - early);
   const int32_t cent = y / 100;
   const int32_t ya = y - 100 * cent;
   return (146097 * cent) / 4 + (1461 * ya) / 4 + (153 * m + 2) / 5 + day + 1721119;
@@ -66,6 +63,22 @@ inline bool isdigitdate(const char* t) {
          t[5] == '/' && isasciidigit(t[6]) && isasciidigit(t[7]);
 }
 
+// isdigitdate, without a branch for each character: the eight characters
+// at t read as one word.
+inline bool isdigitdateword(const char* t) {
+  uint64_t word;
+  std::memcpy(&word, t, sizeof word);
+  // Each character less its expected one ("0" or "/"), in the order of the
+  // bytes in memory: a digit becomes 0-9, a slash 0.
+  const uint64_t expected = 0x3030'2f30'302f'3030ull;  // "00/00/00", first character lowest
+  const uint64_t less = word ^ expected;
+  const uint64_t slashes = 0x0000'ff00'00ff'0000ull;
+  // A byte of at most 9 stays below 0x80 with 0x76 added, and carries into
+  // the next only from a byte of 0x8a or more, whose own high bit is seen.
+  const uint64_t high = (less + 0x7676'7676'7676'7676ull) | less;
+  return ((less & slashes) | (high & 0x8080'8080'8080'8080ull)) == 0;
+}
+
 // The number that the two digits at t write.
 constexpr int twodigits(const char* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
 
@@ -98,6 +111,6 @@ int datecompare(const char* a, const char* b);
 // applied); -1 for any other text, which only datecompare orders.
 inline int32_t dateorder(const char* date) {
   if (std::memcmp(date, "        ", 8) == 0) return 0;
-  if (!isdigitdate(date)) return -1;
+  if (!isdigitdateword(date)) return -1;
   return 1 + fullyear(twodigits(date)) * 10000 + twodigits(date + 3) * 100 + twodigits(date + 6);
 }

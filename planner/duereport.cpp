@@ -200,6 +200,13 @@ class DueReport : public RecordVisitor {
   // The same lines, read from the task's records.
   void task(const TaskRecords& task) override {
     const char* dates = task.dates.data();
+    int lines;
+    DayNumber start, due;
+    if (recordlines(dates, lines, start, due)) {
+      if (lines & 1) line(task.description, " start is ", start);
+      if (lines & 2) line(task.description, " end   is ", due);
+      return;
+    }
     if (recorddone(dates)) return;
     DayNumber day;
     if (recordstart(dates, day)) line(task.description, " start is ", day);

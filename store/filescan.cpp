@@ -15,11 +15,12 @@ namespace {
 // The date of a date record that orders its task (the sort key: the first
 // set date of ended, curdue, origdue, started; else schedstart), as an
 // integer; -1 when only its text orders it.
-int32_t recordorder(std::string_view record) {
-  const char* d = record.data();
-  for (const std::size_t column : {ENDEDCOLUMN, CURDUECOLUMN, ORIGDUECOLUMN, STARTEDCOLUMN})
-    if (dateisset(d + column)) return dateorder(d + column);
-  return dateorder(d + SCHEDSTARTCOLUMN);
+int32_t recordorder(const char* d) {
+  // Chosen without a branch for each date: the first that is set wins.
+  const char* key = d + SCHEDSTARTCOLUMN;
+  for (const std::size_t column : {STARTEDCOLUMN, ORIGDUECOLUMN, CURDUECOLUMN, ENDEDCOLUMN})
+    key = dateisset(d + column) ? d + column : key;
+  return dateorder(key);
 }
 
 // The length of each record as the first pass found it, for the second
@@ -33,37 +34,38 @@ static_assert(maxread < LOOKAGAIN);
 // lengths and, for each project in file order, whether its tasks can be
 // walked as they stand.
 bool checkrecords(std::string_view bytes, RecordLengths& lengths, std::vector<bool>& inorder) {
+  // A date record's worth of blanks, read for the order of a text record
+  // and not used: the records of a task cost no branch on their kind.
+  static constexpr char blanks[DATERECORD + 1] = "                                           ";
   RecordReader reader(bytes);
   std::string_view record;
   bool control;
   bool project = false;
   bool task = false;
+  bool ordered = true;  // the current project's tasks so far
   int32_t last = 0;
   while (reader.next(record, control)) {
     lengths.push_back(control ? LOOKAGAIN : uint8_t(record.size()));
-    switch (record.empty() ? '\0' : record[0]) {
-      case 'h':
-        project = true;
-        task = false;
-        last = 0;
-        inorder.push_back(true);
-        break;
-      case 'd': {
-        if (!project || record.size() < DATERECORD) return false;
-        const int32_t order = recordorder(record);
-        if (order < last || order < 0) inorder.back() = false;
-        last = order;
-        task = true;
-        break;
-      }
-      case 't':
-      case 'w':
-        if (!task) return false;
-        break;
-      default:
-        return false;
+    // The character at a record's place is there even for an empty one
+    // (its line end).
+    const char kind = record.empty() ? '\0' : *record.data();
+    if (kind == 'h') {
+      if (project) inorder.push_back(ordered);
+      project = true;
+      task = false;
+      ordered = true;
+      last = 0;
+      continue;
     }
+    const bool dates = kind == 'd';
+    const bool taken = dates ? project && record.size() >= DATERECORD : (kind == 't' || kind == 'w') && task;
+    if (!taken) return false;
+    const int32_t order = recordorder(dates ? record.data() : blanks);
+    ordered = ordered && !(dates && (order < last || order < 0));
+    last = dates ? order : last;
+    task = task || dates;
   }
+  if (project) inorder.push_back(ordered);
   return true;
 }
 

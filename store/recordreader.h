@@ -33,6 +33,12 @@ inline unsigned controlmask16(const char* p) {
   const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(31)), v);
   return unsigned(_mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(v, _mm_set1_epi8(127)))));
 }
+
+// The same for the 64 characters at p.
+inline uint64_t controlmask64(const char* p) {
+  return uint64_t(controlmask16(p)) | uint64_t(controlmask16(p + 16)) << 16 | uint64_t(controlmask16(p + 32)) << 32 |
+         uint64_t(controlmask16(p + 48)) << 48;
+}
 #endif
 
 // The place of the first control character among the size characters at
@@ -45,9 +51,7 @@ inline std::size_t firstcontrol(const char* p, std::size_t size) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   if (size >= 64) {
-    const uint64_t mask = uint64_t(controlmask16(p)) | uint64_t(controlmask16(p + 16)) << 16 |
-                          uint64_t(controlmask16(p + 32)) << 32 | uint64_t(controlmask16(p + 48)) << 48;
-    if (mask != 0) return std::size_t(__builtin_ctzll(mask));
+    if (const uint64_t mask = controlmask64(p); mask != 0) return std::size_t(__builtin_ctzll(mask));
     i = 64;
   }
   for (; i + 16 <= size; i += 16)
@@ -77,6 +81,21 @@ class RecordReader {
     if (pos_ == bytes_.size()) return false;
     const char* start = bytes_.data() + pos_;
     const std::size_t available = bytes_.size() - pos_;
+#if defined(__SSE2__)
+    // Nearly every record: an LF within 64 characters, and no other control
+    // character before it.
+    if (available >= 64) {
+      if (const uint64_t mask = controlmask64(start); mask != 0) {
+        const std::size_t end = std::size_t(__builtin_ctzll(mask));
+        if (start[end] == '\n') {
+          record = std::string_view(start, end);
+          control = false;
+          pos_ += end + 1;
+          return true;
+        }
+      }
+    }
+#endif
     // A line end within reach: at most maxread characters before an LF or
     // a lone CR, or maxread - 1 before a CR LF.
     const std::size_t window = std::min(available, maxread + 1);
@@ -108,8 +127,11 @@ class RecordReader {
     const std::string_view record(bytes_.data() + pos_, take);
     pos_ += take;
     // A record of maxread characters is the first part of a longer line.
-    if (take < maxread && pos_ < bytes_.size())
-      pos_ += bytes_[pos_] == '\r' && pos_ + 1 < bytes_.size() && bytes_[pos_ + 1] == '\n' ? 2 : 1;
+    if (take < maxread && pos_ < bytes_.size()) {
+      // Without a branch on the kind of line end.
+      const std::size_t after = std::min(pos_ + 1, bytes_.size() - 1);
+      pos_ += 1 + std::size_t((bytes_[pos_] == '\r') & (after > pos_) & (bytes_[after] == '\n'));
+    }
     return record;
   }
 

@@ -39,6 +39,25 @@ inline bool recordstart(const char* dates, DayNumber& day) {
 inline bool recorddue(const char* dates, DayNumber& day) {
   return recorddatecounts(dates + CURDUECOLUMN, day) || recorddatecounts(dates + ORIGDUECOLUMN, day);
 }
+// The same rules for one date record in one go, without a branch for each
+// date, where each date they read that is set is a digit date (nearly every
+// record): lines gets 1 for a pending start (its day in start), 2 for a due
+// date that decides (its day in due), or both, or 0. False, with nothing
+// decided, where a set date is no digit date: the rules one by one decide.
+inline bool recordlines(const char* dates, int& lines, DayNumber& start, DayNumber& due) {
+  const char* sched = dates + SCHEDSTARTCOLUMN;
+  const char* cur = dates + CURDUECOLUMN;
+  const char* orig = dates + ORIGDUECOLUMN;
+  const bool schedset = dateisset(sched), curset = dateisset(cur), origset = dateisset(orig);
+  if ((schedset & !isdigitdateword(sched)) | (curset & !isdigitdateword(cur)) | (origset & !isdigitdateword(orig)))
+    return false;
+  const bool open = !recorddone(dates);
+  // A digit date always counts: the current date due, when set, decides.
+  start = digitdaynumber(sched);
+  due = digitdaynumber(curset ? cur : orig);
+  lines = int(open & !dateisset(dates + STARTEDCOLUMN) & schedset) | int(open & (curset | origset)) << 1;
+  return true;
+}
 // The due date a list shows: the current one when set, else the original
 // one, set or blank.
 const char* shownduedate(const Task* task);
