@@ -211,17 +211,17 @@ void BM_save(benchmark::State& state) {
 }
 
 // The check every save makes before it writes: project.dat read again and
-// compared with the bytes last read or written. This is the part of
-// BM_save that a save without the check would not have.
+// compared with the bytes last read or written (unchanged here). This is
+// the part of BM_save that a save without the check would not have.
 void BM_changecheck(benchmark::State& state) {
   long n = state.range(0);
   datafolder(n);
   loadonce();
   const auto check = [] {
-    std::string ondisk;
+    bool same = false;
     int error = 0;
-    readwhole(datpath, ondisk, error);
-    benchmark::DoNotOptimize(ondisk == basebytes);
+    filematches(datpath, basebytes, same, error);
+    benchmark::DoNotOptimize(same);
   };
   const double first = warmup("changecheck", n, check);
   for (auto _ : state) check();

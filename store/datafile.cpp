@@ -401,8 +401,6 @@ void savecopy(StoreReport& report, const std::string& path) {
                         " instead\n");
 }
 
-StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error);
-
 // Reads the data file again before it is replaced: when it is not the base
 // any more, another program or machine saved since, and its records are
 // merged into projectlist, whose new base they are. A file gone missing is
@@ -496,10 +494,11 @@ StoreStep readall(int fd, std::size_t size, Room room, Cut cut, int& error) {
   }
 }
 
-// Whether the file at path holds exactly bytes (same). It is read in small
-// blocks, each compared with its part of bytes, and only while it matches:
-// a large file that did not change costs neither memory of its size nor
-// the page faults of such memory, whatever its size.
+}  // namespace
+
+// Read in small blocks, each compared with its part of bytes, and only while
+// it matches: a large file that did not change costs neither memory of its
+// size nor the page faults of such memory, whatever its size.
 StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error) {
   same = false;
   struct stat status;
@@ -525,8 +524,6 @@ StoreStep filematches(const std::string& path, std::string_view bytes, bool& sam
     offset += length;
   }
 }
-
-}  // namespace
 
 StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
   bytes.clear();

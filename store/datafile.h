@@ -83,6 +83,11 @@ extern const Project* openproject;
 // A file that is not a regular file is not opened: open with NOTREGULAR.
 StoreStep readwhole(const std::string& path, std::string& bytes, int& error);
 
+// Whether the file at path holds exactly bytes (same), with the results and
+// errors of readwhole: the save's check whether the data file is still the
+// one last read or written.
+StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error);
+
 // The bytes of a file read whole into fresh memory of their own, which is
 // neither cleared before the read nor copied after it (huge pages where the
 // kernel gives them), or mapped from the file itself (mapwhole): the read
