@@ -56,11 +56,11 @@ int finishoutput(int code) {
   return exitfailed;
 }
 
-// The data file read for a command: the messages of the paths and of the
-// load on standard error, without their key waits. False when the file is
-// there but could not be read whole; a missing file is an empty planner.
-bool quietload() try {
-  showpathmessages(makepaths());
+// The data file loaded for a command, the paths made (quietpaths): the
+// messages of the load on standard error, without their key waits. False
+// when the file is there but could not be read whole; a missing file is an
+// empty planner.
+bool quietloadfile() try {
   timestamp(startstamp);
   const StoreReport report = loadfile(datpath);
   for (const StoreNote& note : report.notes)
@@ -68,6 +68,14 @@ bool quietload() try {
   return report.failed == StoreStep::none || (report.failed == StoreStep::open && report.error == ENOENT);
 } catch (const std::bad_alloc&) {
   nomemory();
+}
+
+// The paths of the data files, makename's messages on standard error.
+void quietpaths() { showpathmessages(makepaths()); }
+
+bool quietload() {
+  quietpaths();
+  return quietloadfile();
 }
 
 int printusage(int, char**) {
@@ -80,11 +88,30 @@ int printversion(int, char**) {
   return finishoutput(exitdone);
 }
 
+int endreport(int attention) { return finishoutput(attention != 0 ? exitattention : exitdone); }
+
+// The report straight from the file's bytes, as "-f" writes it; where the
+// file is not read whole or holds a record the load skips, the load (its
+// messages on standard error) and the report of its records.
 int printreport(int, char**) {
-  const bool loaded = quietload();
+  quietpaths();
+  std::string_view bytes;
+  if (readdata(bytes)) {
+    bool wrote = false;
+    const int attention = duereportfrom(bytes, readdatachanged, wrote);
+    if (attention >= 0) return endreport(attention);
+    // Cut short or written by another program while it was read, after
+    // some of the report was out: not to be taken as the report.
+    if (wrote) {
+      conflush();
+      std::fprintf(stderr, "duebook: %s changed while it was read\n", datpath.c_str());
+      return exitfailed;
+    }
+  }
+  const bool loaded = quietloadfile();
   const int attention = duereport();
   if (!loaded) return finishoutput(exitfailed);
-  return finishoutput(attention != 0 ? exitattention : exitdone);
+  return endreport(attention);
 }
 
 // An unreadable data file gives no calendar at all: a calendar that

@@ -255,13 +255,7 @@ int duereport(Pager* pager) {
   return report.finish();
 }
 
-namespace {
-
-// The report from the bytes, written until they turn out to have changed
-// (changed, when given); -1 when they cannot be reported (a record the load
-// skips, or bytes that changed during the walk). wrote tells whether some
-// of it has been written even so.
-int reportfrom(std::string_view bytes, bool (*changed)(), bool& wrote) {
+int duereportfrom(std::string_view bytes, bool (*changed)(), bool& wrote) {
   DueReport report(nullptr, changed);
   const int attention = visitrecords(bytes, report) ? report.finish() : -1;
   const bool usable = attention >= 0 && (changed == nullptr || !changed());
@@ -269,8 +263,6 @@ int reportfrom(std::string_view bytes, bool (*changed)(), bool& wrote) {
   wrote = report.wrote();
   return usable ? attention : -1;
 }
-
-}  // namespace
 
 int reportbeforeload() {
   std::string_view bytes;
@@ -281,7 +273,7 @@ int reportbeforeload() {
 int reportafterread(bool read, std::string_view bytes) {
   if (read) {
     bool wrote = false;
-    const int attention = reportfrom(bytes, readdatachanged, wrote);
+    const int attention = duereportfrom(bytes, readdatachanged, wrote);
     if (attention >= 0) return attention;
     // The file was cut short or written while the report read it, after
     // some of the report was out: the report again, from the file as it
@@ -296,5 +288,5 @@ int reportafterread(bool read, std::string_view bytes) {
 
 int duereportfrom(std::string_view bytes) {
   bool wrote = false;
-  return reportfrom(bytes, nullptr, wrote);
+  return duereportfrom(bytes, nullptr, wrote);
 }

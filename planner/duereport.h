@@ -15,6 +15,10 @@ int duereport(Pager* pager = nullptr);
 // same result. -1, having written nothing, when the bytes hold a record the
 // load would skip (only the load can show its messages before the report).
 int duereportfrom(std::string_view bytes);
+// The same, written only until changed() tells that the bytes changed (a
+// mapped file cut short or written meanwhile), and then -1; wrote tells
+// whether some of the report was out by then.
+int duereportfrom(std::string_view bytes, bool (*changed)(), bool& wrote);
 // The login check ("-f"): reads the data file once (readdata) and writes
 // the report straight from its bytes, leaving the records to loaddata, for
 // when the menus follow. Where the file is not read whole or holds a
