@@ -124,14 +124,16 @@ double firstrun(const char* name, long n, double ms) {
 
 // The counters of a run. The CSV output wants the same ones in every run:
 // per_task, the time per task (0 for the empty file); first_ms, the time
-// of the first run; sync_ms, the time a run spent in fsync.
-void counters(benchmark::State& state, long n, double firstms, double syncms = 0) {
+// of the first run; sync_ms and write_ms, the time a run spent in fsync
+// and in write.
+void counters(benchmark::State& state, long n, double firstms, double syncms = 0, double writems = 0) {
   state.counters["per_task"] =
       n == 0 ? benchmark::Counter(0)
              : benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
                                                  benchmark::Counter::kInvert);
   state.counters["first_ms"] = firstms;
   state.counters["sync_ms"] = benchmark::Counter(syncms, benchmark::Counter::kAvgIterations);
+  state.counters["write_ms"] = benchmark::Counter(writems, benchmark::Counter::kAvgIterations);
   if (state.counters.find("bytes_per_task") == state.counters.end()) state.counters["bytes_per_task"] = 0;
 }
 
@@ -179,8 +181,10 @@ void BM_load(benchmark::State& state) {
   counters(state, n, first);
 }
 
-// The time spent in fsync, for the save's syncs apart from the rest.
+// The time spent in fsync and in write, for the save's syncs and writes
+// apart from the rest.
 double syncms = 0;
+double writems = 0;
 
 int timedfsync(int fd) {
   const Clock::time_point start = Clock::now();
@@ -189,10 +193,20 @@ int timedfsync(int fd) {
   return result;
 }
 
+ssize_t timedwrite(int fd, const void* buffer, size_t count) {
+  const Clock::time_point start = Clock::now();
+  const ssize_t result = systemfileops.write(fd, buffer, count);
+  writems += msince(start);
+  return result;
+}
+
 // A whole save: the check for changes saved elsewhere, the text, the new
 // file with its sync, project.bak and the folder's sync. The syncs' time is
 // counted apart: it is the disk's, which writes the file's bytes and waits
-// for it, and does not grow with the tasks as the rest does.
+// for it, and does not grow with the tasks as the rest does. So is the
+// writes' time: the system's copy of the text into its file cache, which
+// costs far more on memory new to the system (on a virtual machine whose
+// host has taken it back) than on memory it had.
 void BM_save(benchmark::State& state) {
   long n = state.range(0);
   datafolder(n);
@@ -204,10 +218,11 @@ void BM_save(benchmark::State& state) {
   };
   const double first = warmup("save", n, save);
   fileops.fsync = timedfsync;
-  syncms = 0;
+  fileops.write = timedwrite;
+  syncms = writems = 0;
   for (auto _ : state) save();
-  fileops.fsync = systemfileops.fsync;
-  counters(state, n, first, syncms);
+  fileops = systemfileops;
+  counters(state, n, first, syncms, writems);
 }
 
 // The check every save makes before it writes: project.dat read again and

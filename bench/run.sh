@@ -74,9 +74,10 @@ echo
 echo "== time per task (ns, wall clock): (time at N - time at 1 task) / (N - 1)"
 echo "   empty, one: the time of a file without tasks, of one task (ms). The fixed part"
 echo "   is that of one task: a load takes the first block of task records (2 MB) with"
-echo "   the first task. save: the whole save; save-sync: the save less its time in"
-echo "   fsync; sync ms: that time, in ms a save (the disk writing the bytes and telling"
-echo "   they are written: bound by its latency, not by the tasks, up to some MB)."
+echo "   the first task. save: the whole save; save-io: the save less its writes and"
+echo "   syncs; write: the system's copy of the text into its file cache (more on memory"
+echo "   new to it); sync ms: the time in fsync, in ms a save (the disk writing the bytes"
+echo "   and telling they are written: bound by its latency, not the tasks, up to some MB)."
 echo "   first load, first save: the first run at that size in the process, on memory new"
 echo "   to it (a page fault per page; on a virtual machine whose host takes back memory"
 echo "   left free for a few seconds, some ms per 2 MB page). spread: largest / smallest"
@@ -88,12 +89,13 @@ awk -F, '
     kind = substr(part[1], 4)
     ns[kind, n] = $col["real_time"] * scale; sizes[n] = 1
     if ("first_ms" in col) ns["first " kind, n] = $col["first_ms"] * 1e6
-    if (kind == "save" && ("sync_ms" in col)) {
-      ns["sync", n] = $col["sync_ms"] * 1e6; ns["save-sync", n] = ns["save", n] - ns["sync", n]
+    if (kind == "save" && ("sync_ms" in col) && ("write_ms" in col)) {
+      ns["sync", n] = $col["sync_ms"] * 1e6; ns["write", n] = $col["write_ms"] * 1e6
+      ns["save-io", n] = ns["save", n] - ns["sync", n] - ns["write", n]
     }
   }
   END {
-    kinds = split("load duereport loginreport save save-sync first_load first_save", order, " ")
+    kinds = split("load duereport loginreport save save-io write first_load first_save", order, " ")
     for (k = 1; k <= kinds; k++) gsub(/_/, " ", order[k])
     printf "%10s", "N"; for (k = 1; k <= kinds; k++) printf " %11s", order[k]; printf " %9s\n", "sync ms"
     for (f = 0; f <= 1; f++) {
