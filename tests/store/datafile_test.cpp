@@ -733,25 +733,27 @@ TEST_F(DataFile, MappedFileReadsAsTheReadAndACutShortIsNoticedNotFatal) {
   close(fd);
   struct stat after;
   ASSERT_EQ(stat(path.c_str(), &after), 0);
-  if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec)
+  if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
     EXPECT_TRUE(bytes.changed());
+  }
 
   bytes.release();
   EXPECT_FALSE(bytes.changed());
 }
 
 // The guard takes only the faults of the mapping: a bus error of any other
-// kind still ends the program.
+// kind still ends the program, as the handler before the guard ends it (by
+// the signal, or a sanitizer's report).
 TEST_F(DataFile, BusErrorOutsideTheMappingStillEndsTheProgram) {
   writefile(folder / "project.dat", fixture("valid.dat"));
-  EXPECT_EXIT(
+  EXPECT_DEATH(
       {
         FileBytes bytes;
         int error = 0;
         mapwhole(datpath, bytes, error);
         raise(SIGBUS);
       },
-      ::testing::KilledBySignal(SIGBUS), "");
+      "");
 }
 
 namespace {
