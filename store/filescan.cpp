@@ -177,16 +177,22 @@ bool visitrecords(std::string_view bytes, RecordVisitor& visitor) {
   RecordReader reader(bytes);
   std::string_view record;
   bool control = false;
+  bool same = true;  // the bytes still hold the records the first pass found
   for (const uint8_t length : lengths) {
     if (length == LOOKAGAIN)
-      reader.next(record, control);
-    else
+      same = reader.next(record, control);
+    else if ((same = length <= reader.left()))
       record = reader.again(length);
+    // No record of a file that passed the first pass is empty.
+    if (!same || record.empty()) {
+      same = false;
+      break;
+    }
     // The first pass has pushed the bytes out of the nearer caches: ask for
     // them well before they are read.
     __builtin_prefetch(record.data() + 2048);
     walk.take(record, length == LOOKAGAIN && control);
   }
   walk.endproject();
-  return !walk.changed();
+  return same && !walk.changed();
 }

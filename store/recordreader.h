@@ -120,6 +120,9 @@ class RecordReader {
     return true;
   }
 
+  // How many characters are not read yet.
+  std::size_t left() const { return bytes_.size() - pos_; }
+
   // The next record again, as an earlier reader of the same bytes found it:
   // take characters, with no control character but its line end, which
   // is not looked for again.

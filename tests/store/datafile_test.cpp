@@ -792,3 +792,50 @@ TEST_F(DataFile, WalkOfAFileCutShortDuringItEndsAndTheBytesSaySo) {
   EXPECT_GE(visitor.tasks, 1);
   EXPECT_TRUE(bytes.changed());
 }
+
+namespace {
+
+// Writes one character of the data file in place at its first task.
+class WritingVisitor : public RecordVisitor {
+ public:
+  WritingVisitor(const fs::path& path, std::size_t at) : path_(path), at_(at) {}
+  void project(const Project&) override {}
+  void task(const Task&) override { write(); }
+  void task(const TaskRecords&) override { write(); }
+
+ private:
+  void write() {
+    if (written_) return;
+    written_ = true;
+    const int fd = open(path_.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "x", 1, off_t(at_)), 1);
+    close(fd);
+  }
+  fs::path path_;
+  std::size_t at_;
+  bool written_ = false;
+};
+
+}  // namespace
+
+// A mapped file written in place during the walk: the records it holds then
+// no longer are the ones the first pass found; the walk stays within the
+// bytes (here a line end written over moves every later record on, up to
+// the end of the file's last page) and says that the bytes changed.
+TEST_F(DataFile, WalkOfAFileWrittenDuringItStaysWithinItsBytes) {
+  const std::string task = "d                27/01/01                10\ntask\n";
+  std::string file = "hP\n";
+  while (file.size() < 8000) file += task;
+  const std::size_t lineend = file.size() + std::string("tab\there").size();
+  file += "tab\there\n";
+  while (file.size() < 8192) file += "tz\n";
+  file.resize(8192, 'z');
+  file.back() = '\n';
+  writefile(folder / "project.dat", file);
+  FileBytes bytes;
+  int error = 0;
+  ASSERT_EQ(mapwhole(datpath, bytes, error), StoreStep::none);
+  WritingVisitor visitor(folder / "project.dat", lineend);
+  EXPECT_FALSE(visitrecords(bytes.view(), visitor));
+}
