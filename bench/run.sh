@@ -3,8 +3,8 @@
 # N = 1,000 up to BENCH_MAX (default 1,000,000, by factors of ten), then
 #  1. the in-process benchmarks (time and memory per task by N), and the
 #     time per task of load, due-date report and save side by side, with
-#     the spread from the smallest to the largest N, the save's syncs and
-#     the first run on memory new to the process apart;
+#     the spread from the smallest to the largest N, and apart the save's
+#     writes and syncs and the first run on memory new to the process;
 #  2. whole processes, side by side per N, output to /dev/null:
 #     "duebook -f", cat of the data file, the awk report and the streaming
 #     floor (read the file, find the lines, write as many lines);
@@ -12,6 +12,8 @@
 #     against cat of the very bytes it wrote, and the start to the main
 #     menu, with peak memory against the size of the file;
 #  4. a save against copying the file with a sync;
+#  5. the start to the main menu after the machine sat idle, against runs
+#     back to back;
 #  and, from 1., the save's check for changes saved elsewhere beside the
 #  save's own time, and a save that merges 1% of the tasks changed.
 # BENCH_RUNS (default 10) runs are timed per figure, medians shown; at 1M
@@ -202,3 +204,28 @@ while [ "$n" -le "$max" ]; do
   printf '%10s %12s %14s %9s\n' "$n" "${save:--}" "$copy" "$(ratio "${save:-0}" "$copy")"
   n=$((n * 10))
 done
+
+# Runs back to back reuse the memory the run before gave back. Memory left
+# free for a while can cost far more the first time: on a virtual machine
+# whose host takes back free memory, each huge page is then set up again
+# page by page. BENCH_IDLE (default 8) seconds idle before each such run;
+# 0 leaves this part out.
+idle="${BENCH_IDLE:-8}"
+if [ "$idle" -gt 0 ]; then
+  echo
+  echo "== start to the main menu on a pseudo-terminal (ms): back to back, the median of"
+  echo "   runs one after the other; after idle, one run after ${idle} s without any"
+  printf '%10s %12s %12s %9s\n' N "back to back" "after idle" ratio
+  n=1000
+  while [ "$n" -le "$max" ]; do
+    folder="$build/bench-run-$n"
+    set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" "$(runsfor "$n")" -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+             -a "Enter the number of your choice" 6 "$build/duebook")
+    warm="$3"
+    sleep "$idle"
+    set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" 1 -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+             -a "Enter the number of your choice" 6 "$build/duebook")
+    printf '%10s %12s %12s %9s\n' "$n" "$warm" "$3" "$(ratio "$3" "$warm")"
+    n=$((n * 10))
+  done
+fi
