@@ -71,6 +71,12 @@ awk -F, '
     if (name ~ /_(mean|stddev|cv)$/) next
     sub(/_median$/, "", name); $1 = "\"" name "\""; print
   }' OFS=, "$csv" >"$medians"
+# The same for the standard deviations, where the runs were repeated.
+stddevs="$build/bench-stddevs.csv"
+awk -F, '
+  /^name,/ { print; next }
+  /^"BM_/ { name = $1; gsub(/"/, "", name); if (sub(/_stddev$/, "", name)) { $1 = "\"" name "\""; print } }
+' OFS=, "$csv" >"$stddevs"
 
 echo
 echo "== time per task (ns, wall clock): (time at N - time at 1 task) / (N - 1)"
@@ -82,13 +88,24 @@ echo "   new to it); sync ms: the time in fsync, in ms a save (the disk writing 
 echo "   and telling they are written: bound by its latency, not the tasks, up to some MB)."
 echo "   first load, first save: the first run at that size in the process, on memory new"
 echo "   to it (a page fault per page; on a virtual machine whose host takes back memory"
-echo "   left free for a few seconds, some ms per 2 MB page). spread: largest / smallest"
+echo "   left free for a few seconds, some ms per 2 MB page). spread: largest / smallest."
+echo "   jitter: how much the time of one task varies from run to run (standard deviation,"
+echo "   ms); over N tasks it alone moves a figure by jitter / N (0.1 ms: 100 ns at 1,000)"
 awk -F, '
-  /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; next }
+  /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; file++; next }
   /^"BM_/ {
     name = $1; gsub(/"/, "", name); split(name, part, "/"); n = part[2] + 0
     unit = $col["time_unit"]; scale = unit == "ms" ? 1e6 : unit == "us" ? 1e3 : unit == "s" ? 1e9 : 1
     kind = substr(part[1], 4)
+    if (file == 1) {
+      if (n != 1) next
+      jitter[kind] = $col["real_time"] * scale
+      if (kind == "save" && ("sync_ms" in col) && ("write_ms" in col)) {
+        jitter["write"] = $col["write_ms"] * 1e6
+        jitter["save-io"] = jitter["save"] + jitter["write"] + $col["sync_ms"] * 1e6
+      }
+      next
+    }
     ns[kind, n] = $col["real_time"] * scale; sizes[n] = 1
     if ("first_ms" in col) ns["first " kind, n] = $col["first_ms"] * 1e6
     if (kind == "save" && ("sync_ms" in col) && ("write_ms" in col)) {
@@ -119,7 +136,10 @@ awk -F, '
     printf "%10s", "spread"
     for (k = 1; k <= kinds; k++) printf " %11s", (order[k] in lo && lo[order[k]] > 0) ? sprintf("%.2fx", hi[order[k]] / lo[order[k]]) : "-"
     print ""
-  }' "$medians"
+    printf "%10s", "jitter"
+    for (k = 1; k <= kinds; k++) printf " %11s", (order[k] in jitter) ? sprintf("%.3f", jitter[order[k]] / 1e6) : "-"
+    print ""
+  }' "$stddevs" "$medians"
 
 echo
 echo "== the save's check for changes saved elsewhere (ms, wall clock): save is a whole save"
