@@ -1,9 +1,9 @@
 // In-process benchmarks of the planner's costs that grow with the number of
-// tasks: load, save (with its syncs), the save's check for changes saved
-// elsewhere on its own, a save that merges such changes, the due-date
-// report written to a file (from the records, and the login report straight
-// from the file's bytes), the project counts of the selection screen, and
-// the overdue walk.
+// tasks: load, save (its writes and syncs timed apart), the save's check
+// for changes saved elsewhere on its own, a save that merges such changes,
+// the due-date report written to a file (from the records, and the login
+// report straight from the file's bytes), the project counts of the
+// selection screen, and the overdue walk.
 //
 // The data files come from gendata; BENCH_DATA names the folder holding
 // project-<N>.dat for every N benchmarked (bench/run.sh makes them).
@@ -11,9 +11,9 @@
 // Every benchmark starts from a process holding no records or file bytes of
 // an earlier one, and runs its body once before it is timed: the figures
 // are those of memory the process has had before, as in runs back to back.
-// The first run's time is kept apart (the counter first_per_task): memory
-// new to the process costs a page fault per page, and on a virtual machine
-// whose host takes back free memory, far more the first time.
+// The first run's time is kept apart (the counter first_ms): memory new to
+// the process costs a page fault per page, and on a virtual machine whose
+// host takes back free memory, far more the first time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
