@@ -52,15 +52,16 @@ sizekb() { echo $(( $(stat -c %s "$1") / 1024 )); }
 # starts with no records of another and runs its body once untimed: the
 # figures are those of memory the process has had before (first_ms keeps
 # that first run's time).
-echo "== in process, medians of ${BENCH_REPS:-5} shuffled runs (per_task: time per task;"
+echo "== in process, medians of ${BENCH_REPS:-5} shuffled runs (per_task: CPU time per task;"
 echo "   bytes_per_task: heap per task after load; first_ms: the first run at that size;"
-echo "   sync_ms: a save's time in fsync)"
+echo "   sync_ms, write_ms: a save's time in fsync and in write)"
 csv="$build/bench-planner.csv"
 BENCH_DATA="$data" BENCH_MAX="$max" "$build/bench/bench_planner" \
   --benchmark_counters_tabular=true --benchmark_out="$csv" --benchmark_out_format=csv \
   --benchmark_repetitions="${BENCH_REPS:-5}" --benchmark_enable_random_interleaving=true \
   --benchmark_report_aggregates_only=true \
-  ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"} | grep -v -e '_mean ' -e '_stddev ' -e '_cv '
+  ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"} >"$build/bench-planner.txt"
+grep -v -e '_mean ' -e '_stddev ' -e '_cv ' "$build/bench-planner.txt"
 # One line per benchmark and size: its median (the line itself when it ran
 # once), the name without the suffix, the columns as the header names them.
 medians="$build/bench-medians.csv"
