@@ -706,14 +706,19 @@ void noteskipped(StoreReport& report) {
   if (report.skipped != 0) addnote(report, "Press any key to continue.", true);
 }
 
-}  // namespace
-
-StoreReport loadfile(const std::string& path) {
+// A load starts from nothing: no records, no base, no bytes held for them.
+void startload() {
   clearprojects();
   basebytes = {};
   releasefilebytes();
   changed = 0;
   datanotread = false;
+}
+
+}  // namespace
+
+StoreReport loadfile(const std::string& path) {
+  startload();
   StoreReport report;
   std::string bytes;
   int error = 0;
@@ -747,11 +752,7 @@ StoreReport loadfile(const std::string& path) {
 }
 
 StoreReport loadfrom(std::string bytes) {
-  clearprojects();
-  basebytes = {};
-  releasefilebytes();
-  changed = 0;
-  datanotread = false;
+  startload();
   StoreReport report;
   basebytes = holdfilebytes(std::move(bytes));
   takerecords(basebytes, projectlist, report);

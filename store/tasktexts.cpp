@@ -75,34 +75,18 @@ class WrittenLines {
   std::string_view bytes_;
 };
 
-// Takes one text's record from lines, when the file has it: a blank-only
-// text it leaves out. With point set, the text is pointed into the record,
-// or into the program's blanks.
-bool rebindtext(WrittenLines& lines, char kind, std::string_view text, const char*& bytes, bool point) {
+// Points one text into its record of lines, when the record holds the very
+// text; a blank-only text, which the file leaves out, into the program's
+// blanks.
+bool rebindtext(WrittenLines& lines, char kind, std::string_view text, const char*& bytes) {
   if (blankonly(text)) {
-    if (point) bytes = blanks;
+    bytes = blanks;
     return true;
   }
   std::string_view written;
   if (!lines.next(kind, written) || written != text) return false;
-  if (point) bytes = written.data();
+  bytes = written.data();
   return true;
-}
-
-// Walks list and bytes side by side: false as soon as they differ. With
-// point set, each text is pointed into bytes on the way.
-bool walktexts(Project* list, std::string_view bytes, bool point) {
-  WrittenLines lines(bytes);
-  std::string_view line;
-  for (Project* project = list; project != nullptr; project = project->next) {
-    if (!lines.next('h', line)) return false;
-    for (Task* task = project->tasks; task != nullptr; task = task->next) {
-      if (!lines.next('d', line)) return false;
-      if (!rebindtext(lines, 't', taskdescription(task), task->descriptionbytes, point)) return false;
-      if (!rebindtext(lines, 'w', taskwaitingfor(task), task->waitingforbytes, point)) return false;
-    }
-  }
-  return lines.atend();
 }
 
 }  // namespace
@@ -135,11 +119,20 @@ void setwaitingfor(Task* task, std::string_view text) {
   task->waitingforlength = uint8_t(text.size());
 }
 
-// A first walk checks, so that nothing changes when bytes are not the text.
+// One walk over list and bytes side by side, each text compared before it
+// is pointed into bytes: a text never changes here.
 bool rebindtexts(Project* list, std::string_view bytes) {
-  if (!walktexts(list, bytes, false)) return false;
-  walktexts(list, bytes, true);
-  return true;
+  WrittenLines lines(bytes);
+  std::string_view line;
+  for (Project* project = list; project != nullptr; project = project->next) {
+    if (!lines.next('h', line)) return false;
+    for (Task* task = project->tasks; task != nullptr; task = task->next) {
+      if (!lines.next('d', line)) return false;
+      if (!rebindtext(lines, 't', taskdescription(task), task->descriptionbytes)) return false;
+      if (!rebindtext(lines, 'w', taskwaitingfor(task), task->waitingforbytes)) return false;
+    }
+  }
+  return lines.atend();
 }
 
 bool blankonly(std::string_view text) { return !text.empty() && text.find_first_not_of(' ') == std::string_view::npos; }

@@ -31,9 +31,11 @@ void setwaitingfor(Task* task, std::string_view text);
 const char* keeptext(std::string_view text);
 
 // Points every task's texts of list into bytes, the data file's text for
-// list (formatrecords, store/datafile.h): a blank-only text, which the file
-// leaves out, to blanks of the program's own. False, with nothing changed,
-// when bytes are not that text.
+// list (formatrecords, store/datafile.h), which holdfilebytes holds: a
+// blank-only text, which the file leaves out, to blanks of the program's
+// own. False when bytes are not that text; every text reads as before
+// then, but those before the difference point into bytes, and the bytes
+// held before must stay.
 bool rebindtexts(Project* list, std::string_view bytes);
 
 // A text made of blanks only was left empty in a form: the data file leaves

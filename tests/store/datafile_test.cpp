@@ -468,19 +468,19 @@ TEST_F(DataFile, TextsLiveInTheBytesLastReadOrWritten) {
   EXPECT_TRUE(inbase(taskdescription(projectlist->next->tasks)));
 }
 
-// The records are pointed into bytes only when the bytes are their text.
+// The records are pointed into bytes only when the bytes are their text;
+// a text reads the same either way.
 TEST_F(DataFile, TextsAreReboundOnlyIntoTheirOwnText) {
   const std::string date = "d" + U + U + "27/01/10" + U + U + "00\n";
   load("hGarden\n" + date + "tDig the beds\nw\n");
-  const char* at = projectlist->tasks->descriptionbytes;
-  const std::vector<std::string> others = {"hGarden\n" + date + "tDig the bed\n", "hGarden\n",
-                                           "hGarden\n" + date + "tDig the beds\nhMore\n", ""};
-  for (const std::string& other : others) EXPECT_FALSE(rebindtexts(projectlist, other)) << other;
-  const std::string same = formatrecords(projectlist);
-  EXPECT_EQ(projectlist->tasks->descriptionbytes, at);
+  for (const std::string& other : {"hGarden\n" + date + "tDig the bed\n", std::string("hGarden\n"),
+                                   "hGarden\n" + date + "tDig the beds\nw\nhMore\n", std::string()}) {
+    EXPECT_FALSE(rebindtexts(projectlist, holdfilebytes(other))) << other;
+    EXPECT_EQ(taskdescription(projectlist->tasks), "Dig the beds") << other;
+  }
+  const std::string_view same = holdfilebytes(formatrecords(projectlist));
   EXPECT_TRUE(rebindtexts(projectlist, same));
   EXPECT_EQ(projectlist->tasks->descriptionbytes, same.data() + same.find("Dig"));
-  EXPECT_TRUE(rebindtexts(projectlist, basebytes));  // back into the held bytes before same goes
 }
 
 TEST_F(DataFile, EachSaveKeepsThePreviousFileAsBak) {
