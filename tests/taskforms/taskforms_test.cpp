@@ -133,6 +133,15 @@ class TaskForms : public ::testing::Test {
     return waitat(12 + field, 22, pad(shown, 30));
   }
 
+  // From the main menu of the real program into its first project's menu.
+  bool openfirstproject() {
+    if (!term->waitfor("Enter the number of your choice (1-7):")) return false;
+    term->type("2");
+    if (!term->waitfor("0 for none -->") || !term->waitcursor(23, 62)) return false;
+    term->type("1\r");
+    return term->waitfor("Process a Project");
+  }
+
   void escapeonpass(int escpass);
 
   std::optional<testfiles::ScratchFolder> scratch;
@@ -810,12 +819,7 @@ TEST_F(TaskForms, WalkThroughAddsATaskAndSavesIt) {
   const std::string before = "hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntOld\nwNobody\n";
   writedat(before);
   ASSERT_TRUE(term->start({FIXEDTIME_PATH, TODAY, DUEBOOK_PATH}, {"ORG_DATA=" + dir.string()}));
-  ASSERT_TRUE(term->waitfor("Enter the number of your choice (1-7):")) << term->screen();
-  term->type("2");
-  ASSERT_TRUE(term->waitfor("0 for none -->")) << term->screen();
-  ASSERT_TRUE(term->waitcursor(23, 62)) << term->screen();
-  term->type("1\r");
-  ASSERT_TRUE(term->waitfor("Process a Project")) << term->screen();
+  ASSERT_TRUE(openfirstproject()) << term->screen();
   term->type("3");
   ASSERT_TRUE(term->waitfor("Add a new task")) << term->screen();
   ASSERT_TRUE(term->waitcursor(12, 22)) << term->screen();
@@ -841,12 +845,7 @@ TEST_F(TaskForms, TextChangedAgainAfterASaveInTheSameRun) {
   writedat("hGarden\n" + due + "\ntOld\nwNobody\n");
   ASSERT_TRUE(term->start({FIXEDTIME_PATH, TODAY, DUEBOOK_PATH}, {"ORG_DATA=" + dir.string()}));
   auto updatedescription = [&](const std::string& text) {
-    ASSERT_TRUE(term->waitfor("Enter the number of your choice (1-7):")) << term->screen();
-    term->type("2");
-    ASSERT_TRUE(term->waitfor("0 for none -->")) << term->screen();
-    ASSERT_TRUE(term->waitcursor(23, 62)) << term->screen();
-    term->type("1\r");
-    ASSERT_TRUE(term->waitfor("Process a Project")) << term->screen();
+    ASSERT_TRUE(openfirstproject()) << term->screen();
     term->type("4");
     ASSERT_TRUE(term->waitfor("Select a task")) << term->screen();
     term->waitquiet(50);
