@@ -58,7 +58,7 @@ void fresh() {
 // N = 0 a file of one project without tasks, for N = 1 one project with one
 // task: what a file costs before its tasks do. The fixed part of a run is
 // taken from the file of one task, since some of it comes only with the
-// first task (the first block of task records, a page of 2 MB).
+// first task (the first block of task records is taken).
 std::string datafolder(long n) {
   fresh();
   const char* source = std::getenv("BENCH_DATA");

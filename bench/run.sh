@@ -82,14 +82,14 @@ awk -F, '
 echo
 echo "== time per task (ns, wall clock): (time at N - time at 1 task) / (N - 1)"
 echo "   empty, one: the time of a file without tasks, of one task (ms). The fixed part"
-echo "   is that of one task: a load takes the first block of task records (2 MB) with"
-echo "   the first task. save: the whole save; save-io: the save less its writes and"
+echo "   is that of one task. save: the whole save; save-io: the save less its writes and"
 echo "   syncs; write: the system's copy of the text into its file cache (more on memory"
 echo "   new to it); sync ms: the time in fsync, in ms a save (the disk writing the bytes"
 echo "   and telling they are written: bound by its latency, not the tasks, up to some MB)."
 echo "   first load, first save: the first run at that size in the process, on memory new"
-echo "   to it (a page fault per page; on a virtual machine whose host takes back memory"
-echo "   left free for a few seconds, some ms per 2 MB page). spread: largest / smallest."
+echo "   to it (a page fault per 4 kB page, about 2 us on a virtual machine; a large"
+echo "   load's or save's buffers are made present by a few threads side by side, a small"
+echo "   one's page by page). spread: largest / smallest."
 echo "   jitter: how much the time of one task varies from run to run (standard deviation,"
 echo "   ms); over N tasks it alone moves a figure by jitter / N (0.1 ms: 100 ns at 1,000)"
 awk -F, '
@@ -228,8 +228,9 @@ done
 
 # Runs back to back reuse the memory the run before gave back. Memory left
 # free for a while can cost far more the first time: on a virtual machine
-# whose host takes back free memory, each huge page is then set up again
-# page by page. BENCH_IDLE (default 8) seconds idle before each such run;
+# whose host takes back free memory, a huge page is then set up again by the
+# host 4 kB at a time (some ms each), which is why the planner's buffers are
+# plain pages. BENCH_IDLE (default 8) seconds idle before each such run;
 # 0 leaves this part out.
 idle="${BENCH_IDLE:-8}"
 if [ "$idle" -gt 0 ]; then

@@ -24,6 +24,7 @@
 #include "store/datapaths.h"
 #include "store/fileops.h"
 #include "store/merge.h"
+#include "store/prefault.h"
 #include "store/recordreader.h"
 #include "store/tasktexts.h"
 
@@ -436,19 +437,6 @@ bool mergeifchanged(const std::string& path, StoreReport& report) {
 
 namespace {
 
-// Asks for huge pages for the whole 2 MB pages within a fresh buffer: a
-// large file then costs one page fault per 2 MB rather than per 4 kB.
-void hugepages(char* data, std::size_t size) {
-  constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
-  const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
-}  // namespace
-
-namespace {
-
 // Opens path for reading, when it is a regular file.
 StoreStep openregular(const std::string& path, FileDescriptor& file, struct stat& status, int& error) {
   // A FIFO or a device is not opened at all: opening one may wait, or act.
@@ -533,7 +521,7 @@ StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
   const auto room = [&](std::size_t size) {
     if (size > bytes.capacity()) {
       bytes.reserve(size);
-      hugepages(bytes.data(), bytes.capacity());
+      prefault(bytes.data() + bytes.size(), size - bytes.size());
     }
     bytes.resize(size);
     return bytes.data();
@@ -642,22 +630,22 @@ bool FileBytes::changed() const {
 
 namespace {
 
-constexpr std::size_t hugepage = std::size_t(2) << 20;
+// The room grows in steps of 2 MB at least.
+constexpr std::size_t roomstep = std::size_t(2) << 20;
 
-std::size_t roundtohuge(std::size_t size) { return (size + hugepage - 1) & ~(hugepage - 1); }
+std::size_t roundtostep(std::size_t size) { return (size + roomstep - 1) & ~(roomstep - 1); }
 
 }  // namespace
 
 char* FileBytes::room(std::size_t size) {
   if (size <= mapsize_) return static_cast<char*>(map_);
-  const std::size_t wanted = roundtohuge(size);
+  const std::size_t wanted = roundtostep(size);
   void* grown = map_ == nullptr ? mmap(nullptr, wanted, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                                 : mremap(map_, mapsize_, wanted, MREMAP_MAYMOVE);
   if (grown == MAP_FAILED) throw std::bad_alloc();
   map_ = grown;
   mapsize_ = wanted;
-  // Whole huge pages where the kernel gives them: one page fault per 2 MB.
-  madvise(map_, mapsize_, MADV_HUGEPAGE);
+  prefault(map_, size);
   return static_cast<char*>(map_);
 }
 
@@ -691,7 +679,40 @@ StoreStep mapwhole(const std::string& path, FileBytes& bytes, int& error) {
   return StoreStep::none;
 }
 
+namespace {
+
+// The records of bytes that start with a 'd', a task each: about as many
+// tasks as a load of them makes.
+std::size_t countdaterecords(std::string_view bytes) {
+  const char* const p = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t count = size != 0 && p[0] == 'd' ? 1 : 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  // A line end followed by a 'd', 16 places at a time: each match takes one
+  // from a byte of sums (a match is -1), and the bytes are added up before
+  // any can wrap.
+  const __m128i end = _mm_set1_epi8('\n'), date = _mm_set1_epi8('d'), zero = _mm_setzero_si128();
+  while (i + 17 <= size) {
+    __m128i sums = zero;
+    for (int round = 0; round < 255 && i + 17 <= size; ++round, i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+      sums = _mm_sub_epi8(sums, _mm_and_si128(_mm_cmpeq_epi8(here, end), _mm_cmpeq_epi8(next, date)));
+    }
+    const __m128i total = _mm_sad_epu8(sums, zero);
+    count += std::size_t(_mm_cvtsi128_si32(total)) + std::size_t(_mm_extract_epi16(total, 4));
+  }
+#endif
+  for (; i + 1 < size; ++i) count += p[i] == '\n' && p[i + 1] == 'd';
+  return count;
+}
+
+}  // namespace
+
 void takerecords(std::string_view bytes, Project*& list, StoreReport& report) {
+  // Below a block's worth the records' room is taken as it is needed.
+  if (bytes.size() >= (std::size_t(4) << 20)) reservetasks(countdaterecords(bytes));
   RecordReader reader(bytes);
   Loader loader(list, report);
   std::string_view record;
@@ -767,7 +788,7 @@ std::string formatrecords(const Project* list, std::size_t expected) {
     // grown step by step is copied at each step, each time into memory
     // new to the process, a page fault per page.
     out.reserve(expected + expected / 16 + 4096);
-    hugepages(out.data(), out.capacity());
+    prefault(out.data(), expected);
   }
   for (const Project* project = list; project != nullptr; project = project->next) {
     appendline(out, 'h', fieldtext(project->name, sizeof project->name));

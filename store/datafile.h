@@ -89,8 +89,8 @@ StoreStep readwhole(const std::string& path, std::string& bytes, int& error);
 StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error);
 
 // The bytes of a file read whole into fresh memory of their own, which is
-// neither cleared before the read nor copied after it (huge pages where the
-// kernel gives them), or mapped from the file itself (mapwhole): the read
+// neither cleared before the read nor copied after it (made present in one
+// go, store/prefault.h), or mapped from the file itself (mapwhole): the read
 // of the login report, where a large file is read once and only walked.
 class FileBytes {
  public:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "calendar/daynum.h"
+#include "store/prefault.h"
 
 // Under AddressSanitizer a discarded task's room is poisoned until it is
 // taken again, so that a use after discard is still caught.
@@ -18,11 +19,11 @@
 #include <sanitizer/asan_interface.h>
 #define TASKPOISON(slot) ASAN_POISON_MEMORY_REGION(slot, sizeof(Task))
 #define TASKUNPOISON(slot) ASAN_UNPOISON_MEMORY_REGION(slot, sizeof(Task))
-#define TASKUNPOISON_BLOCK(block) ASAN_UNPOISON_MEMORY_REGION(block, std::size_t(2) << 20)
+#define TASKUNPOISON_BLOCK(block, size) ASAN_UNPOISON_MEMORY_REGION(block, size)
 #else
 #define TASKPOISON(slot) ((void)(slot))
 #define TASKUNPOISON(slot) ((void)(slot))
-#define TASKUNPOISON_BLOCK(block) ((void)(block))
+#define TASKUNPOISON_BLOCK(block, size) ((void)(block), (void)(size))
 #endif
 
 static_assert(sizeof(void*) != 8 || sizeof(Task) == 96, "a task record has no padding");
@@ -59,10 +60,10 @@ bool keybefore(const Task* a, const Task* b) {
 }
 
 // Task records come from large blocks rather than one allocation each: a
-// load of many tasks then costs neither a call to the allocator per task
-// nor a page fault per page (the blocks are huge pages where the kernel
-// gives them). A discarded task is kept for the next one; the blocks go
-// back when no task is left.
+// load of many tasks then costs no call to the allocator per task, and the
+// block for a load's tasks is made present in one go (store/prefault.h)
+// rather than a page fault per page as it fills. A discarded task is kept
+// for the next one; the blocks go back when no task is left.
 class TaskArena {
  public:
   TaskArena() = default;
@@ -77,10 +78,8 @@ class TaskArena {
       TASKUNPOISON(slot);
       spare_ = spare_->next;
     } else {
-      if (used_ == perblock) {
-        if (!grow()) return nullptr;
-      }
-      slot = static_cast<char*>(blocks_.back()) + used_++ * sizeof(Task);
+      if (used_ == blocks_.back().slots && !grow(blockslots)) return nullptr;
+      slot = blocks_.back().start + used_++;
     }
     ++live_;
     return slot;
@@ -99,18 +98,28 @@ class TaskArena {
     TASKUNPOISON(&task->next);
   }
 
- private:
-  static constexpr std::size_t blockbytes = std::size_t(2) << 20;  // one huge page
-  static constexpr std::size_t perblock = blockbytes / sizeof(Task);
+  // Room for count more tasks in the last block, made present.
+  void reserve(std::size_t count) {
+    if (blocks_.back().slots - used_ >= count) return;
+    if (grow(count)) prefault(blocks_.back().start, count * sizeof(Task));
+  }
 
-  bool grow() {
-    void* block = std::aligned_alloc(blockbytes, blockbytes);
-    if (block == nullptr) return false;
-    madvise(block, blockbytes, MADV_HUGEPAGE);
+ private:
+  struct Block {
+    Task* start;
+    std::size_t slots;
+  };
+  static constexpr std::size_t blockslots = (std::size_t(2) << 20) / sizeof(Task);
+
+  static std::size_t bytesfor(std::size_t slots) { return slots * sizeof(Task); }
+
+  bool grow(std::size_t slots) {
+    void* block = mmap(nullptr, bytesfor(slots), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) return false;
     try {
-      blocks_.push_back(block);
+      blocks_.push_back({static_cast<Task*>(block), slots});
     } catch (const std::bad_alloc&) {
-      std::free(block);
+      munmap(block, bytesfor(slots));
       return false;
     }
     used_ = 0;
@@ -118,18 +127,19 @@ class TaskArena {
   }
 
   void release() {
-    for (void* block : blocks_) {
-      TASKUNPOISON_BLOCK(block);
-      std::free(block);
+    // The first entry stands for no block: a full one of no slots.
+    for (std::size_t i = 1; i < blocks_.size(); ++i) {
+      TASKUNPOISON_BLOCK(blocks_[i].start, bytesfor(blocks_[i].slots));
+      munmap(blocks_[i].start, bytesfor(blocks_[i].slots));
     }
-    blocks_.clear();
+    blocks_.resize(1);
     spare_ = nullptr;
-    used_ = perblock;
+    used_ = 0;
   }
 
-  std::vector<void*> blocks_;
-  std::size_t used_ = perblock;  // slots taken in the last block
-  Task* spare_ = nullptr;        // discarded tasks, linked by next
+  std::vector<Block> blocks_{Block{nullptr, 0}};
+  std::size_t used_ = 0;   // slots taken in the last block
+  Task* spare_ = nullptr;  // discarded tasks, linked by next
   std::size_t live_ = 0;
 };
 
@@ -196,6 +206,8 @@ Project* newprojectrecord() {
 }
 
 void discardtask(Task* task) { taskarena().give(task); }
+
+void reservetasks(std::size_t count) { taskarena().reserve(count); }
 
 void discardproject(Project* project) {
   Task* task = project->tasks;

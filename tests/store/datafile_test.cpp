@@ -483,6 +483,45 @@ TEST_F(DataFile, TextsAreReboundOnlyIntoTheirOwnText) {
   EXPECT_EQ(projectlist->tasks->descriptionbytes, same.data() + same.find("Dig"));
 }
 
+// A file large enough that its records' room is taken and made present in
+// one go, by several threads, before the load fills it: every task is there,
+// in its place, with its own texts, and a save writes the file again byte
+// for byte. Tasks added after it, and after all were discarded, are fresh.
+TEST_F(DataFile, LargeFileLoadsWholeIntoItsReservedRoomAndSavesTheSame) {
+  constexpr int tasks = 150000;  // about 10 MB
+  std::string bytes = "hBig\n";
+  for (int i = 0; i < tasks; ++i) {
+    if (i == tasks / 2) bytes += "hSecond half\n";
+    bytes += "d" + U + U + (i < tasks / 2 ? "27/01/10" : "27/02/10") + U + U + "00\n";
+    bytes += "tTask " + std::to_string(i) + "\nwWait " + std::to_string(i) + "\n";
+  }
+  ASSERT_GT(bytes.size(), std::size_t(8) << 20);
+  EXPECT_EQ(load(bytes), "");
+
+  int seen = 0;
+  for (const Project* p = projectlist; p != nullptr; p = p->next) {
+    for (const Task* t = p->tasks; t != nullptr; t = t->next, ++seen) {
+      ASSERT_EQ(taskdescription(t), "Task " + std::to_string(seen));
+      ASSERT_EQ(taskwaitingfor(t), "Wait " + std::to_string(seen));
+      ASSERT_EQ(std::string(t->curdue), seen < tasks / 2 ? "27/01/10" : "27/02/10");
+    }
+  }
+  EXPECT_EQ(seen, tasks);
+
+  changed = 1;
+  save();
+  EXPECT_EQ(dat(), bytes);
+
+  Task* added = newtaskrecord();
+  EXPECT_EQ(std::string(added->curdue), U);
+  EXPECT_EQ(taskdescription(added), "");
+  discardtask(added);
+  clearprojects();
+  Task* again = newtaskrecord();
+  EXPECT_EQ(std::string(again->sortkey), U);
+  discardtask(again);
+}
+
 TEST_F(DataFile, EachSaveKeepsThePreviousFileAsBak) {
   writefile(folder / "project.bak", "stale\n");
   loadasis();  // no project.dat yet: the loader only complains

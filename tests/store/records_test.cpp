@@ -214,6 +214,27 @@ TEST(TaskRecords, FreshAfterDiscardsAndReuse) {
   discardtask(again);
 }
 
+// Room reserved while a block is partly taken serves the tasks that come,
+// and more tasks than it holds go on into blocks of their own; the tasks
+// taken before keep their room.
+TEST(TaskRecords, ReservedRoomServesWhatComesAndMore) {
+  std::vector<Task*> tasks;
+  for (int i = 0; i < 10; ++i) tasks.push_back(due("89/11/17", "before"));
+  reservetasks(50000);
+  for (int i = 0; i < 60000; ++i) {
+    tasks.push_back(newtaskrecord());
+    ASSERT_EQ(std::string(tasks.back()->curdue), U);
+    ASSERT_EQ(tasks.back()->next, nullptr);
+    setdescription(tasks.back(), "after");
+  }
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(taskdescription(tasks[i]), "before");
+  std::vector<Task*> sorted = tasks;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    ASSERT_GE(reinterpret_cast<char*>(sorted[i]) - reinterpret_cast<char*>(sorted[i - 1]), std::ptrdiff_t(sizeof(Task)));
+  for (Task* task : tasks) discardtask(task);
+}
+
 TEST_F(Records, UnlinkKeepsTheListWhole) {
   Task* a = due("89/01/01", "a");
   Task* b = due("89/02/01", "b");
