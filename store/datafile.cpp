@@ -712,7 +712,11 @@ std::size_t countdaterecords(std::string_view bytes) {
 
 void takerecords(std::string_view bytes, Project*& list, StoreReport& report) {
   // Below a block's worth the records' room is taken as it is needed.
-  if (bytes.size() >= (std::size_t(4) << 20)) reservetasks(countdaterecords(bytes));
+  // Never more than the tasks bytes of that size can hold: a date record
+  // shorter than DATERECORD is skipped, and a file of short lines beginning
+  // with a 'd' must not take memory many times its size.
+  if (bytes.size() >= (std::size_t(4) << 20))
+    reservetasks(std::min(countdaterecords(bytes), bytes.size() / (DATERECORD + 1)));
   RecordReader reader(bytes);
   Loader loader(list, report);
   std::string_view record;

@@ -98,6 +98,12 @@ class TaskArena {
     TASKUNPOISON(&task->next);
   }
 
+  std::size_t room() const {
+    std::size_t slots = 0;
+    for (const Block& block : blocks_) slots += block.slots;
+    return slots;
+  }
+
   // Room for count more tasks in the last block, made present.
   void reserve(std::size_t count) {
     if (blocks_.back().slots - used_ >= count) return;
@@ -208,6 +214,8 @@ Project* newprojectrecord() {
 void discardtask(Task* task) { taskarena().give(task); }
 
 void reservetasks(std::size_t count) { taskarena().reserve(count); }
+
+std::size_t taskroom() { return taskarena().room(); }
 
 void discardproject(Project* project) {
   Task* task = project->tasks;

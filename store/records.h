@@ -92,6 +92,8 @@ Project* newprojectrecord();
 // Makes room for count tasks to come, so that the records of a large load
 // are made present in one go rather than a page at a time.
 void reservetasks(std::size_t count);
+// The room for tasks held now, taken or not: the tasks it holds.
+std::size_t taskroom();
 // Discards a task that is not in any list.
 void discardtask(Task* task);
 // Discards a project that is not in projectlist, with all its tasks.

@@ -507,6 +507,7 @@ TEST_F(DataFile, LargeFileLoadsWholeIntoItsReservedRoomAndSavesTheSame) {
     }
   }
   EXPECT_EQ(seen, tasks);
+  EXPECT_LT(taskroom(), std::size_t(tasks) + 2 * 21845) << "room for the tasks and at most a block more";
 
   changed = 1;
   save();
@@ -520,6 +521,20 @@ TEST_F(DataFile, LargeFileLoadsWholeIntoItsReservedRoomAndSavesTheSame) {
   Task* again = newtaskrecord();
   EXPECT_EQ(std::string(again->sortkey), U);
   discardtask(again);
+}
+
+// Lines that begin with a 'd' but are too short for a date record are
+// skipped: the room taken for the tasks to come is never more than bytes
+// of that size can hold, however many such lines there are.
+TEST_F(DataFile, ShortDateLinesTakeNoRoomBeyondWhatTheBytesCouldHold) {
+  std::string bytes = "hP\n";
+  while (bytes.size() < (std::size_t(4) << 20)) bytes += "d\n";
+  Keys keys("x");
+  writefile(folder / "project.dat", bytes);
+  testfiles::capturestdout([] { loaddata(); });
+  ASSERT_NE(projectlist, nullptr);
+  EXPECT_EQ(projectlist->tasks, nullptr);
+  EXPECT_LE(taskroom(), bytes.size() / 44 + 21845);
 }
 
 TEST_F(DataFile, EachSaveKeepsThePreviousFileAsBak) {
