@@ -43,6 +43,9 @@ while [ "$n" -le "$max" ]; do
 done
 
 runsfor() { if [ "$1" -ge 1000000 ]; then echo "$largeruns"; else echo "$runs"; fi; }
+# The median of column $2 of the lines in file $1, and the largest of column $3.
+medianof() { sort -n -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+largestof() { awk -v c="$2" '$c > m { m = $c } END { print m + 0 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
 sizekb() { echo $(( $(stat -c %s "$1") / 1024 )); }
 
@@ -175,13 +178,20 @@ while [ "$n" -le "$max" ]; do
   folder="$build/bench-run-$n"
   mkdir -p "$folder"
   cp "$data/project-$n.dat" "$folder/project.dat"
-  set -- $(ORG_DATA="$folder" "$build/bench/proctime" "$r" -e "LD_PRELOAD=$libfaketime" -e "$clock" \
-           "$build/duebook" -f)
-  ours="$1"; ourkb="$2"
-  set -- $("$build/bench/proctime" "$r" cat "$folder/project.dat"); cat="$1"
-  set -- $("$build/bench/proctime" "$r" awk -v today=26/12/22 -f "$top/bench/duereport.awk" "$folder/project.dat")
-  awkms="$1"
-  set -- $("$build/bench/proctime" "$r" "$build/bench/floor" "$folder/project.dat"); floor="$1"
+  # One run of each in turn, round after round: a busy moment of the machine
+  # falls on all four alike, and the ratios are of runs side by side.
+  : >"$build/t-ours"; : >"$build/t-cat"; : >"$build/t-awk"; : >"$build/t-floor"
+  i=0
+  while [ "$i" -lt "$r" ]; do
+    ORG_DATA="$folder" "$build/bench/proctime" 1 -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+      "$build/duebook" -f >>"$build/t-ours"
+    "$build/bench/proctime" 1 cat "$folder/project.dat" >>"$build/t-cat"
+    "$build/bench/proctime" 1 awk -v today=26/12/22 -f "$top/bench/duereport.awk" "$folder/project.dat" >>"$build/t-awk"
+    "$build/bench/proctime" 1 "$build/bench/floor" "$folder/project.dat" >>"$build/t-floor"
+    i=$((i + 1))
+  done
+  ours=$(medianof "$build/t-ours" 1); ourkb=$(largestof "$build/t-ours" 2)
+  cat=$(medianof "$build/t-cat" 1); awkms=$(medianof "$build/t-awk" 1); floor=$(medianof "$build/t-floor" 1)
   printf '%10s %10s %12s %9s %9s %9s %9s %9s %10s\n' "$n" "$(sizekb "$folder/project.dat")" "$ours" "$cat" \
     "$awkms" "$floor" "$(ratio "$ours" "$cat")" "$(ratio "$awkms" "$ours")" "$ourkb"
   n=$((n * 10))
@@ -200,10 +210,16 @@ while [ "$n" -le "$max" ]; do
   # The report's bytes, as written when no key can be read.
   ORG_DATA="$folder" LD_PRELOAD="$libfaketime" FAKETIME="${clock#FAKETIME=}" \
     setsid -w "$build/duebook" -f <"/dev/null" >"$folder/report.out" 2>/dev/null || true
-  set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" "$r" -e "LD_PRELOAD=$libfaketime" -e "$clock" \
-           -a "Press any key" " " -a "Enter the number of your choice" 6 "$build/duebook" -f)
-  reportkb="$2"; report="$3"
-  set -- $("$build/bench/ptyrun" "$r" cat "$folder/report.out"); cat="$1"
+  # In turn, as above.
+  : >"$build/t-ours"; : >"$build/t-cat"
+  i=0
+  while [ "$i" -lt "$r" ]; do
+    ORG_DATA="$folder" "$build/bench/ptyrun" 1 -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+      -a "Press any key" " " -a "Enter the number of your choice" 6 "$build/duebook" -f >>"$build/t-ours"
+    "$build/bench/ptyrun" 1 cat "$folder/report.out" >>"$build/t-cat"
+    i=$((i + 1))
+  done
+  reportkb=$(largestof "$build/t-ours" 2); report=$(medianof "$build/t-ours" 3); cat=$(medianof "$build/t-cat" 1)
   set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" "$r" -e "LD_PRELOAD=$libfaketime" -e "$clock" \
            -a "Enter the number of your choice" 6 "$build/duebook")
   menukb="$2"; menu="$3"
