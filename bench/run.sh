@@ -31,11 +31,12 @@ data="$build/bench-data"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDUEBOOK_TESTS=OFF >/dev/null
 cmake --build "$build" -j"${BENCH_JOBS:-6}" --target duebook gendata proctime ptyrun floor bench_planner >/dev/null
 mkdir -p "$data"
-# The clock is fixed by preloading libfaketime directly (the faketime
-# wrapper would add a process of its own to every run).
-libfaketime="$(find /usr/lib -name libfaketime.so.1 2>/dev/null | head -n 1)"
-[ -n "$libfaketime" ] || { echo "libfaketime.so.1 not found: install faketime" >&2; exit 1; }
-clock="FAKETIME=@2026-12-22 12:00:00"
+# The whole processes run on the machine's clock, as a user runs them: a
+# preloaded clock (libfaketime) costs every start some tenths of a ms that
+# cat, which needs none, would not pay. The work does not depend on the day:
+# the report has a line for each pending date whatever the day. The awk
+# report is given the same day.
+today="$(date +%y/%m/%d)"
 n=1000
 while [ "$n" -le "$max" ]; do
   [ -f "$data/project-$n.dat" ] || "$build/bench/gendata" "$n" >"$data/project-$n.dat"
@@ -169,7 +170,7 @@ awk -F, '
   }' "$medians"
 
 echo
-echo "== whole process to /dev/null, medians (ms), clock at 2026-12-22"
+echo "== whole process to /dev/null, medians (ms), on the day of the run ($today)"
 printf '%10s %10s %12s %9s %9s %9s %9s %9s %10s\n' \
   N "file KB" "duebook -f" cat awk floor "-f/cat" "awk/-f" "peak KB"
 n=1000
@@ -183,10 +184,10 @@ while [ "$n" -le "$max" ]; do
   : >"$build/t-ours"; : >"$build/t-cat"; : >"$build/t-awk"; : >"$build/t-floor"
   i=0
   while [ "$i" -lt "$r" ]; do
-    ORG_DATA="$folder" "$build/bench/proctime" 1 -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+    ORG_DATA="$folder" "$build/bench/proctime" 1 \
       "$build/duebook" -f >>"$build/t-ours"
     "$build/bench/proctime" 1 cat "$folder/project.dat" >>"$build/t-cat"
-    "$build/bench/proctime" 1 awk -v today=26/12/22 -f "$top/bench/duereport.awk" "$folder/project.dat" >>"$build/t-awk"
+    "$build/bench/proctime" 1 awk -v today="$today" -f "$top/bench/duereport.awk" "$folder/project.dat" >>"$build/t-awk"
     "$build/bench/proctime" 1 "$build/bench/floor" "$folder/project.dat" >>"$build/t-floor"
     i=$((i + 1))
   done
@@ -208,19 +209,19 @@ while [ "$n" -le "$max" ]; do
   r=$(runsfor "$n")
   folder="$build/bench-run-$n"
   # The report's bytes, as written when no key can be read.
-  ORG_DATA="$folder" LD_PRELOAD="$libfaketime" FAKETIME="${clock#FAKETIME=}" \
+  ORG_DATA="$folder" \
     setsid -w "$build/duebook" -f <"/dev/null" >"$folder/report.out" 2>/dev/null || true
   # In turn, as above.
   : >"$build/t-ours"; : >"$build/t-cat"
   i=0
   while [ "$i" -lt "$r" ]; do
-    ORG_DATA="$folder" "$build/bench/ptyrun" 1 -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+    ORG_DATA="$folder" "$build/bench/ptyrun" 1 \
       -a "Press any key" " " -a "Enter the number of your choice" 6 "$build/duebook" -f >>"$build/t-ours"
     "$build/bench/ptyrun" 1 cat "$folder/report.out" >>"$build/t-cat"
     i=$((i + 1))
   done
   reportkb=$(largestof "$build/t-ours" 2); report=$(medianof "$build/t-ours" 3); cat=$(medianof "$build/t-cat" 1)
-  set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" "$r" -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+  set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" "$r" \
            -a "Enter the number of your choice" 6 "$build/duebook")
   menukb="$2"; menu="$3"
   filekb=$(sizekb "$folder/project.dat")
@@ -257,11 +258,11 @@ if [ "$idle" -gt 0 ]; then
   n=1000
   while [ "$n" -le "$max" ]; do
     folder="$build/bench-run-$n"
-    set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" "$(runsfor "$n")" -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+    set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" "$(runsfor "$n")" \
              -a "Enter the number of your choice" 6 "$build/duebook")
     warm="$3"
     sleep "$idle"
-    set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" 1 -e "LD_PRELOAD=$libfaketime" -e "$clock" \
+    set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" 1 \
              -a "Enter the number of your choice" 6 "$build/duebook")
     printf '%10s %12s %12s %9s\n' "$n" "$warm" "$3" "$(ratio "$3" "$warm")"
     n=$((n * 10))
