@@ -785,25 +785,94 @@ StoreReport loadfrom(std::string bytes) {
   return report;
 }
 
-std::string formatrecords(const Project* list, std::size_t expected) {
-  std::string out;
-  if (expected != 0) {
-    // Made in one piece, with room for what the run added: a large text
-    // grown step by step is copied at each step, each time into memory
-    // new to the process, a page fault per page.
-    out.reserve(expected + expected / 16 + 4096);
-    prefault(out.data(), expected);
+namespace {
+
+// The longest lines of a project and of a task in the data file's text.
+constexpr std::size_t longestproject = 1 + 39 + 1;
+constexpr std::size_t longesttask = 1 + 40 + 2 + 1 + 2 * (1 + TASKTEXTMAX + 1);
+
+// Writes a text line of a task when the file has it; with point, the task's
+// text then points at it there, or at blanks where the file leaves it out.
+template <bool point>
+void appendtext(std::string& out, char kind, std::string_view text, const char*& bytes) {
+  if (blankonly(text)) {
+    if constexpr (point) bytes = programblanks();
+    return;
   }
-  for (const Project* project = list; project != nullptr; project = project->next) {
+  appendline(out, kind, text);
+  if constexpr (point) bytes = out.data() + out.size() - 1 - text.size();
+}
+
+// A text pointed into room that moved to moved, to the same place there.
+void movetext(const char*& bytes, std::uintptr_t room, std::size_t size, const char* moved) {
+  const auto at = reinterpret_cast<std::uintptr_t>(bytes);
+  if (at >= room && at - room <= size) bytes = moved + (at - room);
+}
+
+// Makes room for lines of length in out. With point, the texts of the
+// tasks of list written so far point into out: where out has to move, they
+// are moved with it (the others point elsewhere).
+template <bool point, typename List>
+void roomfor(std::string& out, List* list, std::size_t length) {
+  if (out.capacity() - out.size() >= length) return;
+  const auto room = reinterpret_cast<std::uintptr_t>(out.data());
+  const std::size_t size = out.size();
+  out.reserve(std::max(2 * out.capacity(), out.size() + length));
+  if constexpr (point) {
+    for (List* project = list; project != nullptr; project = project->next) {
+      for (Task* task = project->tasks; task != nullptr; task = task->next) {
+        movetext(task->descriptionbytes, room, size, out.data());
+        movetext(task->waitingforbytes, room, size, out.data());
+      }
+    }
+  }
+}
+
+// The text of the projects of list, appended to out.
+template <bool point, typename List>
+void appendrecords(std::string& out, List* list) {
+  for (List* project = list; project != nullptr; project = project->next) {
+    roomfor<point>(out, list, longestproject);
     appendline(out, 'h', fieldtext(project->name, sizeof project->name));
-    for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+    for (auto* task = project->tasks; task != nullptr; task = task->next) {
+      roomfor<point>(out, list, longesttask);
       out += 'd';
       appenddatecolumns(out, *task);
       out += '\n';
-      if (!blankonly(taskdescription(task))) appendline(out, 't', taskdescription(task));
-      if (!blankonly(taskwaitingfor(task))) appendline(out, 'w', taskwaitingfor(task));
+      const char* description = task->descriptionbytes;
+      const char* waitingfor = task->waitingforbytes;
+      appendtext<point>(out, 't', taskdescription(task), description);
+      appendtext<point>(out, 'w', taskwaitingfor(task), waitingfor);
+      if constexpr (point) {
+        task->descriptionbytes = description;
+        task->waitingforbytes = waitingfor;
+      }
     }
   }
+}
+
+// Made in one piece, with room for what the run added: a large text grown
+// step by step is copied at each step, each time into memory new to the
+// process, a page fault per page.
+void roomfortext(std::string& out, std::size_t expected) {
+  if (expected == 0) return;
+  out.reserve(expected + expected / 16 + 4096);
+  prefault(out.data(), expected);
+}
+
+}  // namespace
+
+std::string formatrecords(const Project* list, std::size_t expected) {
+  std::string out;
+  roomfortext(out, expected);
+  appendrecords<false>(out, list);
+  return out;
+}
+
+std::string_view formatandpoint(Project* list, std::size_t expected) {
+  std::string& out = holdnewbytes();
+  roomfortext(out, expected);
+  appendrecords<true>(out, list);
   return out;
 }
 
@@ -816,8 +885,11 @@ StoreReport savefile(const std::string& path) {
   const std::string target = linktarget(path);
   if (!mergeifchanged(target, report)) return report;
 
-  // The text first: running out of memory leaves no file behind.
-  std::string bytes = formatrecords(projectlist, basebytes.size());
+  // The text first: running out of memory leaves no file behind. The
+  // texts point into it from now on, held whether the save succeeds or not,
+  // and no longer into the bytes held before, which can go but the base.
+  const std::string_view bytes = formatandpoint(projectlist, basebytes.size());
+  releasefilebytes(basebytes, bytes);
   const std::string temporary = target == path ? tmppath : folderof(target) + "/project.tmp";
   const FileMode mode = modeof(target);
   int error = 0;
@@ -827,10 +899,9 @@ StoreReport savefile(const std::string& path) {
     return report;
   }
   if (Replacement(target, temporary, mode, report).run()) {
-    // The bytes written are the base now, and the texts point into them,
-    // so that the older bytes can go.
-    basebytes = holdfilebytes(std::move(bytes));
-    if (rebindtexts(projectlist, basebytes)) releasefilebytes(basebytes);
+    // The bytes written are the base now: the older ones can go.
+    basebytes = bytes;
+    releasefilebytes(basebytes);
   }
   return report;
 }

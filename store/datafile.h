@@ -158,6 +158,10 @@ StoreReport loadfrom(std::string bytes);
 // long it will be (the size of the file last read or written), so that the
 // text is made in one piece.
 std::string formatrecords(const Project* list, std::size_t expected = 0);
+// The same text, held (store/tasktexts.h), with every text of the tasks of
+// list pointed into it as it is written: the records read the same, and no
+// longer need the bytes they pointed into before.
+std::string_view formatandpoint(Project* list, std::size_t expected);
 
 // Writes the records of projectlist to path by the crash-safe save:
 // tmppath written and synced, the previous file at path kept as bakpath,

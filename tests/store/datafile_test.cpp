@@ -468,19 +468,46 @@ TEST_F(DataFile, TextsLiveInTheBytesLastReadOrWritten) {
   EXPECT_TRUE(inbase(taskdescription(projectlist->next->tasks)));
 }
 
-// The records are pointed into bytes only when the bytes are their text;
-// a text reads the same either way.
-TEST_F(DataFile, TextsAreReboundOnlyIntoTheirOwnText) {
+// A save points the texts into the text it writes as it writes it. Where
+// the run added more than the room made for the text, the text moves as it
+// grows, and the texts written before move with it; a save that fails
+// leaves them in the text it made, reading as before, and the next one
+// writes them.
+TEST_F(DataFile, TextsFollowTheSavedTextAsItGrowsAndThroughAFailedSave) {
   const std::string date = "d" + U + U + "27/01/10" + U + U + "00\n";
   load("hGarden\n" + date + "tDig the beds\nw\n");
-  for (const std::string& other : {"hGarden\n" + date + "tDig the bed\n", std::string("hGarden\n"),
-                                   "hGarden\n" + date + "tDig the beds\nw\nhMore\n", std::string()}) {
-    EXPECT_FALSE(rebindtexts(projectlist, holdfilebytes(other))) << other;
-    EXPECT_EQ(taskdescription(projectlist->tasks), "Dig the beds") << other;
+  std::string expected = "hGarden\n" + date + "tDig the beds\nw\n";
+  for (int i = 0; i < 200; ++i) {
+    Task* added = newtaskrecord();
+    std::memcpy(added->curdue, "27/01/10", 9);
+    setdescription(added, "Task " + std::to_string(i) + std::string(40, '.'));
+    setwaitingfor(added, i % 2 ? "" : "  ");
+    addtask(projectlist, added);
+    expected += date + "tTask " + std::to_string(i) + std::string(40, '.') + "\n" + (i % 2 ? "w\n" : "");
   }
-  const std::string_view same = holdfilebytes(formatrecords(projectlist));
-  EXPECT_TRUE(rebindtexts(projectlist, same));
-  EXPECT_EQ(projectlist->tasks->descriptionbytes, same.data() + same.find("Dig"));
+  const auto texts = [] {
+    std::string all;
+    for (const Task* t = projectlist->tasks; t != nullptr; t = t->next)
+      all += std::string(taskdescription(t)) + "|" + std::string(taskwaitingfor(t)) + "\n";
+    return all;
+  };
+  const std::string before = texts();
+  changed = 1;
+
+  const std::string temporary = tmppath;
+  tmppath = (folder / "missing" / "project.tmp").string();
+  save(0);
+  tmppath = temporary;
+  EXPECT_EQ(texts(), before);
+  EXPECT_EQ(dat(), "hGarden\n" + date + "tDig the beds\nw\n");
+
+  save();
+  EXPECT_EQ(texts(), before);
+  EXPECT_EQ(dat(), expected);
+  for (const Task* t = projectlist->tasks; t != nullptr; t = t->next) {
+    const std::string_view text = taskdescription(t);
+    ASSERT_TRUE(text.data() >= basebytes.data() && text.end() <= basebytes.end()) << text;
+  }
 }
 
 // A file large enough that its records' room is taken and made present in
