@@ -183,7 +183,7 @@ class DueReport : public RecordVisitor {
   void project(const Project& project) override {
     closeproject();
     out_.add("\nProject:  ");
-    out_.addfield(fieldtext(project.name, sizeof project.name));
+    out_.addfield(projectname(&project));
     out_.add("\n");
     inproject_ = true;
     out_.endline();

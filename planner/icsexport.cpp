@@ -128,7 +128,7 @@ class UidMaker {
  public:
   std::string uid(const Project* project, const Task* task) {
     std::uint64_t hash = 0xcbf29ce484222325ull;
-    hash = fnv1a(hash, fieldtext(project->name, sizeof project->name));
+    hash = fnv1a(hash, projectname(project));
     hash = fnv1a(hash, std::string_view("\0", 1));
     hash = fnv1a(hash, taskdescription(task));
     hash = fnv1a(hash, std::string_view("\0", 1));
@@ -175,7 +175,7 @@ void writetask(CalendarWriter& out, const Project* project, const Task* task, co
   if (!isblanktext(description)) out.textline("SUMMARY", description);
   if (hasstart) out.dateline("DTSTART", start);
   if (hasdue) out.dateline("DUE", due);
-  const std::string_view name = fieldtext(project->name, sizeof project->name);
+  const std::string_view name = projectname(project);
   if (!isblanktext(name) || task->milestone != 0) out.categoriesline(name, task->milestone != 0);
   if (task->critical != 0) out.line("PRIORITY", "1");
   if (taskdone(task)) {

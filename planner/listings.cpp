@@ -77,7 +77,7 @@ void listmenu() {
 void listproject() {
   Project* project = selectproject();
   if (project == nullptr) return;
-  const std::string title = "Unfinished tasks for " + std::string(fieldtext(project->name, sizeof project->name));
+  const std::string title = "Unfinished tasks for " + std::string(projectname(project));
   for (const Task* task = project->tasks; task != nullptr; task = task->next) {
     if (taskdone(task)) continue;
     if (taskcard(project, task, title) == 0) return;

@@ -46,10 +46,6 @@ constexpr std::string_view projectmenukeys = "TLAUPRQEWtlauprqew012345\x1b";
 
 constexpr std::size_t maxtitle = 80;
 
-std::string projectname(const Project* project) {
-  return std::string(fieldtext(project->name, sizeof project->name));
-}
-
 // "Project:  " and the name without trailing blanks, at most 80 characters.
 std::string headingtext(const Project* project) {
   char name[sizeof project->name];
@@ -62,7 +58,7 @@ std::string headingtext(const Project* project) {
 }
 
 void browse(Project* project, const char* titlestart, bool openonly, const char* closing) {
-  std::string title = titlestart + projectname(project);
+  std::string title = titlestart + std::string(projectname(project));
   if (title.size() > maxtitle) title.resize(maxtitle);
   for (const Task* task = project->tasks; task != nullptr; task = task->next) {
     if (openonly && taskdone(task)) continue;

@@ -32,7 +32,7 @@ constexpr int newnamewidth = 37;
 void showprojectline(int16_t row, int number, const Project* project, const char* today) {
   const ProjectCounts counts = countproject(project, today);
   shownumat(row, 1, int16_t(number));
-  showstoredat(row, 8, fieldtext(project->name, sizeof project->name));
+  showstoredat(row, 8, projectname(project));
   shownumat(row, 49, int16_t(counts.total));
   shownumat(row, 56, int16_t(counts.open));
   shownumat(row, 63, int16_t(counts.due));
@@ -76,7 +76,7 @@ void deleteproject() {
   Project* project = selectproject();
   if (project == nullptr) return;
   newscreen();
-  const std::string_view name = fieldtext(project->name, sizeof project->name);
+  const std::string_view name = projectname(project);
   showat(1, 1, "Are you sure you want to delete");
   showstoredat(1, 33, name);
   int16_t answer = 0;

@@ -65,7 +65,7 @@ void storedfield(Sink& out, std::string_view field, std::size_t width) {
 template <typename Sink>
 void writepagehead(Sink& out, const Project* project, const char* date, int page) {
   out.text("\fProject Report;  Project:  ");
-  out.stored(fieldtext(project->name, sizeof project->name));
+  out.stored(projectname(project));
   out.text(std::string(";  Date:  ") + date + ";  Page:  " + std::to_string(page) + "\n\n");
   out.text("Description                                        Original Current  Status\n\n");
 }

@@ -21,7 +21,7 @@ int16_t taskcard(const Project* project, const Task* task, std::string_view titl
   int column = 40 - int(title.size()) / 2;
   showstoredat(8, int16_t(column < 1 ? 1 : column), title);
   showat(10, 1, "PROJECT:");
-  showstoredat(10, 12, fieldtext(project->name, sizeof project->name));
+  showstoredat(10, 12, projectname(project));
 
   struct TextLine {
     int16_t row;

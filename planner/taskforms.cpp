@@ -75,7 +75,7 @@ void drawform(const Project* project, std::string_view title) {
   showat(6, 26, "DUEBOOK PROGRAM");
   showat(8, 27, title);
   showat(10, 1, "PROJECT:");
-  showstoredat(10, 12, fieldtext(project->name, sizeof project->name));
+  showstoredat(10, 12, projectname(project));
   int16_t row = FIRSTFIELDROW;
   for (const char* label : formlabels) showat(row++, LABELCOLUMN, label);
 }
@@ -255,7 +255,7 @@ void drawpage(const Project* project, std::span<Task* const> page) {
   newscreen();
   showat(1, 26, "DUEBOOK PROGRAM");
   showat(2, 23, "Project:");
-  showstoredat(2, 33, fieldtext(project->name, sizeof project->name));
+  showstoredat(2, 33, projectname(project));
   showat(3, 25, "Select a task");
   showat(5, 60, "Status");
   showat(5, 70, "Due");

@@ -833,7 +833,7 @@ template <bool point, typename List>
 void appendrecords(std::string& out, List* list) {
   for (List* project = list; project != nullptr; project = project->next) {
     roomfor<point>(out, list, longestproject);
-    appendline(out, 'h', fieldtext(project->name, sizeof project->name));
+    appendline(out, 'h', projectname(project));
     for (auto* task = project->tasks; task != nullptr; task = task->next) {
       roomfor<point>(out, list, longesttask);
       out += 'd';

@@ -28,7 +28,7 @@ TaskCounts counttasks(const Project* project) {
 
 // seen counts the projects of each name met so far in the same list.
 std::string pairkey(const Project* project, std::unordered_map<std::string, int>& seen) {
-  std::string name(fieldtext(project->name, sizeof project->name));
+  std::string name(projectname(project));
   const int index = seen[name]++;
   return name + '\0' + std::to_string(index);
 }

@@ -81,6 +81,9 @@ struct Project {
 // date): up to its terminator, never past the field.
 inline std::string_view fieldtext(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
 
+// A project's name: its text up to the terminator.
+inline std::string_view projectname(const Project* project) { return fieldtext(project->name, sizeof project->name); }
+
 extern Project* projectlist;
 extern int16_t changed;
 

@@ -56,17 +56,12 @@ static_assert(sizeof blanks - 1 == TASKTEXTMAX);
 
 }  // namespace
 
-std::string_view holdfilebytes(std::string bytes) {
-  auto held = std::make_unique<std::string>(std::move(bytes));
-  const std::string_view view = *held;
-  heldbytes().push_back(std::move(held));
-  return view;
-}
-
 std::string& holdnewbytes() {
   heldbytes().push_back(std::make_unique<std::string>());
   return *heldbytes().back();
 }
+
+std::string_view holdfilebytes(std::string bytes) { return holdnewbytes() = std::move(bytes); }
 
 void releasefilebytes(std::string_view keep, std::string_view alsokeep) {
   auto& held = heldbytes();
@@ -82,16 +77,14 @@ const char* programblanks() { return blanks; }
 
 const char* keeptext(std::string_view text) { return textcopies().copy(text); }
 
-void setdescription(Task* task, std::string_view text) {
+// The part of text a task keeps, copied.
+static std::string_view keptcopy(std::string_view text) {
   text = tasktextof(text);
-  task->descriptionbytes = keeptext(text);
-  task->descriptionlength = uint8_t(text.size());
+  return {keeptext(text), text.size()};
 }
 
-void setwaitingfor(Task* task, std::string_view text) {
-  text = tasktextof(text);
-  task->waitingforbytes = keeptext(text);
-  task->waitingforlength = uint8_t(text.size());
-}
+void setdescription(Task* task, std::string_view text) { pointdescription(task, keptcopy(text)); }
+
+void setwaitingfor(Task* task, std::string_view text) { pointwaitingfor(task, keptcopy(text)); }
 
 bool blankonly(std::string_view text) { return !text.empty() && text.find_first_not_of(' ') == std::string_view::npos; }
