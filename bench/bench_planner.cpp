@@ -14,6 +14,16 @@
 // The first run's time is kept apart (the counter first_ms): memory new to
 // the process costs a page fault per page, and on a virtual machine whose
 // host takes back free memory, far more the first time.
+//
+// Load, save and the two due-date reports run as the planner runs them:
+// once on a file, the report and the save right after its load. Each run
+// takes the next of the files of its size (project-<N>-<S>.dat, S from 1,
+// beside project-<N>.dat, as many as the folder holds), loaded or read
+// untimed just before. Run after run on the very same tasks, the processor
+// learns the way each branch of a small file goes (some 10,000 tasks' worth)
+// and the figures of the small sizes come out lower than the planner ever
+// sees them. BENCH_SAMEFILE=1 times them that way, run after run on the
+// records of project-<N>.dat loaded once, for comparison.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <malloc.h>
@@ -26,6 +36,7 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/output.h"
 #include "planner/duereport.h"
@@ -110,6 +121,47 @@ void loadonce() {
   tofile("/dev/null", [] { loaddata(); });
 }
 
+// The files of a size a benchmark takes in turn, put one after another in
+// the folder as its project.dat. Each run then comes after a load (or read)
+// of its own, as the planner's do; for N <= 1 of the same small file.
+// BENCH_SAMEFILE: no turns, every run on the file and records already there.
+class FileTurns {
+ public:
+  explicit FileTurns(long n) : turns_(std::getenv("BENCH_SAMEFILE") == nullptr) {
+    if (n <= 1 || !turns_) return;
+    const char* source = std::getenv("BENCH_DATA");
+    const fs::path folder = source ? source : "bench-data";
+    const std::string stem = "project-" + std::to_string(n);
+    files_.push_back(folder / (stem + ".dat"));
+    for (int seed = 1;; ++seed) {
+      fs::path file = folder / (stem + "-" + std::to_string(seed) + ".dat");
+      if (!fs::exists(file)) break;
+      files_.push_back(std::move(file));
+    }
+  }
+  // Puts the next file in place as the folder's project.dat.
+  void placenext() {
+    if (files_.size() < 2) return;
+    next_ = (next_ + 1) % files_.size();
+    fs::copy_file(files_[next_], datpath, fs::copy_options::overwrite_existing);
+  }
+  // Before a run, untimed: the next file put in place and taken in by
+  // takein (loaded or read), where each run takes a file of its own.
+  template <typename Takein>
+  void before(benchmark::State& state, Takein takein) {
+    if (!turns_) return;
+    state.PauseTiming();
+    placenext();
+    takein();
+    state.ResumeTiming();
+  }
+
+ private:
+  bool turns_;
+  std::vector<fs::path> files_;
+  std::size_t next_ = 0;
+};
+
 using Clock = std::chrono::steady_clock;
 
 double msince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
@@ -125,8 +177,10 @@ double firstrun(const char* name, long n, double ms) {
 // The counters of a run. The CSV output wants the same ones in every run:
 // per_task, the time per task (0 for the empty file); first_ms, the time
 // of the first run; sync_ms and write_ms, the time a run spent in fsync
-// and in write.
-void counters(benchmark::State& state, long n, double firstms, double syncms = 0, double writems = 0) {
+// and in write; own_ms, the rest of its time, taken run by run (so that
+// the disk's moods between repetitions do not fall on it).
+void counters(benchmark::State& state, long n, double firstms, double syncms = 0, double writems = 0,
+              double ownms = 0) {
   state.counters["per_task"] =
       n == 0 ? benchmark::Counter(0)
              : benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate |
@@ -134,6 +188,7 @@ void counters(benchmark::State& state, long n, double firstms, double syncms = 0
   state.counters["first_ms"] = firstms;
   state.counters["sync_ms"] = benchmark::Counter(syncms, benchmark::Counter::kAvgIterations);
   state.counters["write_ms"] = benchmark::Counter(writems, benchmark::Counter::kAvgIterations);
+  state.counters["own_ms"] = benchmark::Counter(ownms, benchmark::Counter::kAvgIterations);
   if (state.counters.find("bytes_per_task") == state.counters.end()) state.counters["bytes_per_task"] = 0;
 }
 
@@ -167,9 +222,11 @@ void BM_load(benchmark::State& state) {
     clear();
     out.run([] { loaddata(); });
   });
+  FileTurns files(n);
   for (auto _ : state) {
     state.PauseTiming();
     clear();
+    files.placenext();
     before = heapinuse();
     state.ResumeTiming();
     out.run([] { loaddata(); });
@@ -217,12 +274,20 @@ void BM_save(benchmark::State& state) {
     out.run([] { savedata(); });
   };
   const double first = warmup("save", n, save);
+  FileTurns files(n);
   fileops.fsync = timedfsync;
   fileops.write = timedwrite;
   syncms = writems = 0;
-  for (auto _ : state) save();
+  double ownms = 0;
+  for (auto _ : state) {
+    files.before(state, loadonce);
+    const Clock::time_point start = Clock::now();
+    const double syncbefore = syncms, writebefore = writems;
+    save();
+    ownms += msince(start) - (syncms - syncbefore) - (writems - writebefore);
+  }
   fileops = systemfileops;
-  counters(state, n, first, syncms, writems);
+  counters(state, n, first, syncms, writems, ownms);
 }
 
 // The check every save makes before it writes: project.dat read again and
@@ -293,7 +358,11 @@ void BM_duereport(benchmark::State& state) {
   OutputFile out(report.c_str());
   const auto run = [&] { out.run([] { benchmark::DoNotOptimize(duereport()); }); };
   const double first = warmup("duereport", n, run);
-  for (auto _ : state) run();
+  FileTurns files(n);
+  for (auto _ : state) {
+    files.before(state, loadonce);
+    run();
+  }
   counters(state, n, first);
 }
 
@@ -308,7 +377,11 @@ void BM_loginreport(benchmark::State& state) {
   OutputFile out((folder + "/report.txt").c_str());
   const auto run = [&] { out.run([&] { benchmark::DoNotOptimize(duereportfrom(bytes)); }); };
   const double first = warmup("loginreport", n, run);
-  for (auto _ : state) run();
+  FileTurns files(n);
+  for (auto _ : state) {
+    files.before(state, [&] { readwhole(datpath, bytes, error); });
+    run();
+  }
   counters(state, n, first);
 }
 

@@ -4,7 +4,8 @@
 // about 30 characters. Each project's tasks stand in the planner's own
 // order (by the date that orders them), as the planner writes them.
 //
-// usage: gendata N > project.dat
+// usage: gendata N [SEED] > project.dat
+// Each SEED gives another file of the same make; 0, the default, the first.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -85,11 +86,17 @@ GenTask maketask() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s N\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s N [SEED]\n", argv[0]);
     return 1;
   }
   long total = std::atol(argv[1]);
+  if (const uint64_t seed = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 0; seed != 0) {
+    // Spread the seed over the state's bits; never zero (xorshift would stay zero).
+    state ^= seed * 0xBF58476D1CE4E5B9ull;
+    if (state == 0) state = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < 8; ++i) nextrandom();
+  }
   long projects = std::max(1L, total / 50);
   std::string out;
   for (long p = 0; p < projects; ++p) {

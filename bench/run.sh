@@ -37,9 +37,19 @@ mkdir -p "$data"
 # the report has a line for each pending date whatever the day. The awk
 # report is given the same day.
 today="$(date +%y/%m/%d)"
+# Below 200,000 tasks, more files of each size, of the same make but other
+# tasks (project-N-S.dat, S from 1; up to 64 files or 200,000 tasks a size):
+# the in-process benchmarks take them in turn, a file of its own for each
+# run, so that no run is on tasks the processor has just been through.
 n=1000
 while [ "$n" -le "$max" ]; do
   [ -f "$data/project-$n.dat" ] || "$build/bench/gendata" "$n" >"$data/project-$n.dat"
+  files=$((200000 / n)); [ "$files" -le 64 ] || files=64
+  seed=1
+  while [ "$seed" -lt "$files" ]; do
+    [ -f "$data/project-$n-$seed.dat" ] || "$build/bench/gendata" "$n" "$seed" >"$data/project-$n-$seed.dat"
+    seed=$((seed + 1))
+  done
   n=$((n * 10))
 done
 
@@ -56,9 +66,18 @@ sizekb() { echo $(( $(stat -c %s "$1") / 1024 )); }
 # starts with no records of another and runs its body once untimed: the
 # figures are those of memory the process has had before (first_ms keeps
 # that first run's time).
+# Load, save and the reports run once on each file, the next file loaded
+# (or read) untimed before each run, as in the planner; BENCH_SAMEFILE=1
+# runs them again and again on the same records instead.
 echo "== in process, medians of ${BENCH_REPS:-5} shuffled runs (per_task: CPU time per task;"
 echo "   bytes_per_task: heap per task after load; first_ms: the first run at that size;"
-echo "   sync_ms, write_ms: a save's time in fsync and in write)"
+echo "   sync_ms, write_ms: a save's time in fsync and in write; own_ms: the rest of it);"
+echo "   load, save and reports"
+if [ -n "${BENCH_SAMEFILE:-}" ]; then
+  echo "   run after run on the same records (BENCH_SAMEFILE)"
+else
+  echo "   each on a file of its own, loaded or read just before"
+fi
 csv="$build/bench-planner.csv"
 BENCH_DATA="$data" BENCH_MAX="$max" "$build/bench/bench_planner" \
   --benchmark_counters_tabular=true --benchmark_out="$csv" --benchmark_out_format=csv \
@@ -87,7 +106,7 @@ echo
 echo "== time per task (ns, wall clock): (time at N - time at 1 task) / (N - 1)"
 echo "   empty, one: the time of a file without tasks, of one task (ms). The fixed part"
 echo "   is that of one task. save: the whole save; save-io: the save less its writes and"
-echo "   syncs; write: the system's copy of the text into its file cache (more on memory"
+echo "   syncs, taken run by run; write: the system's copy of the text into its file cache (more on memory"
 echo "   new to it); sync ms: the time in fsync, in ms a save (the disk writing the bytes"
 echo "   and telling they are written: bound by its latency, not the tasks, up to some MB)."
 echo "   first load, first save: the first run at that size in the process, on memory new"
@@ -105,17 +124,17 @@ awk -F, '
     if (file == 1) {
       if (n != 1) next
       jitter[kind] = $col["real_time"] * scale
-      if (kind == "save" && ("sync_ms" in col) && ("write_ms" in col)) {
+      if (kind == "save" && ("write_ms" in col) && ("own_ms" in col)) {
         jitter["write"] = $col["write_ms"] * 1e6
-        jitter["save-io"] = jitter["save"] + jitter["write"] + $col["sync_ms"] * 1e6
+        jitter["save-io"] = $col["own_ms"] * 1e6
       }
       next
     }
     ns[kind, n] = $col["real_time"] * scale; sizes[n] = 1
     if ("first_ms" in col) ns["first " kind, n] = $col["first_ms"] * 1e6
-    if (kind == "save" && ("sync_ms" in col) && ("write_ms" in col)) {
+    if (kind == "save" && ("sync_ms" in col) && ("write_ms" in col) && ("own_ms" in col)) {
       ns["sync", n] = $col["sync_ms"] * 1e6; ns["write", n] = $col["write_ms"] * 1e6
-      ns["save-io", n] = ns["save", n] - ns["sync", n] - ns["write", n]
+      ns["save-io", n] = $col["own_ms"] * 1e6
     }
   }
   END {
