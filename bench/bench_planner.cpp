@@ -121,32 +121,40 @@ void loadonce() {
   tofile("/dev/null", [] { loaddata(); });
 }
 
-// The files of a size a benchmark takes in turn, put one after another in
-// the folder as its project.dat. Each run then comes after a load (or read)
-// of its own, as the planner's do; for N <= 1 of the same small file.
-// BENCH_SAMEFILE: no turns, every run on the file and records already there.
+// The files of a size a benchmark takes in turn, each in a data folder of
+// its own, made once, so that no copy of a file comes just before the run
+// that reads it. Each run then comes after a load (or read) of its own, as
+// the planner's do; for N <= 1 of the same small file. BENCH_SAMEFILE: no
+// turns, every run on the file and records already there.
 class FileTurns {
  public:
-  explicit FileTurns(long n) : turns_(std::getenv("BENCH_SAMEFILE") == nullptr) {
+  explicit FileTurns(long n) : turns_(std::getenv("BENCH_SAMEFILE") == nullptr), home_(std::getenv("ORG_DATA")) {
     if (n <= 1 || !turns_) return;
     const char* source = std::getenv("BENCH_DATA");
-    const fs::path folder = source ? source : "bench-data";
+    const fs::path from = source ? source : "bench-data";
     const std::string stem = "project-" + std::to_string(n);
-    files_.push_back(folder / (stem + ".dat"));
+    folders_.push_back(home_);
     for (int seed = 1;; ++seed) {
-      fs::path file = folder / (stem + "-" + std::to_string(seed) + ".dat");
+      const fs::path file = from / (stem + "-" + std::to_string(seed) + ".dat");
       if (!fs::exists(file)) break;
-      files_.push_back(std::move(file));
+      const fs::path folder = home_ + "-" + std::to_string(seed);
+      fs::create_directories(folder);
+      fs::copy_file(file, folder / "project.dat", fs::copy_options::overwrite_existing);
+      folders_.push_back(folder.string());
     }
   }
-  // Puts the next file in place as the folder's project.dat.
+  ~FileTurns() { usefolder(home_); }
+  FileTurns(const FileTurns&) = delete;
+  FileTurns& operator=(const FileTurns&) = delete;
+
+  // Makes the next file's folder the data folder.
   void placenext() {
-    if (files_.size() < 2) return;
-    next_ = (next_ + 1) % files_.size();
-    fs::copy_file(files_[next_], datpath, fs::copy_options::overwrite_existing);
+    if (folders_.size() < 2) return;
+    next_ = (next_ + 1) % folders_.size();
+    usefolder(folders_[next_]);
   }
-  // Before a run, untimed: the next file put in place and taken in by
-  // takein (loaded or read), where each run takes a file of its own.
+  // Before a run, untimed: the next file's folder made the data folder and
+  // its file taken in by takein (loaded or read).
   template <typename Takein>
   void before(benchmark::State& state, Takein takein) {
     if (!turns_) return;
@@ -157,8 +165,14 @@ class FileTurns {
   }
 
  private:
+  static void usefolder(const std::string& folder) {
+    setenv("ORG_DATA", folder.c_str(), 1);
+    makepaths();
+  }
+
   bool turns_;
-  std::vector<fs::path> files_;
+  std::string home_;
+  std::vector<std::string> folders_;
   std::size_t next_ = 0;
 };
 
