@@ -122,14 +122,17 @@ void loadonce() {
 }
 
 // The files of a size a benchmark takes in turn, each in a data folder of
-// its own, made once, so that no copy of a file comes just before the run
-// that reads it. Each run then comes after a load (or read) of its own, as
+// its own, made before the first run, so that no copy of a file comes just
+// before the run that reads it. Each run then comes after a load (or read) of its own, as
 // the planner's do; for N <= 1 of the same small file. BENCH_SAMEFILE: no
 // turns, every run on the file and records already there.
 class FileTurns {
  public:
-  explicit FileTurns(long n) : turns_(std::getenv("BENCH_SAMEFILE") == nullptr), home_(std::getenv("ORG_DATA")) {
-    if (n <= 1 || !turns_) return;
+  // The data folder at the start (datafolder's) is the first file's.
+  explicit FileTurns(long n) : turns_(std::getenv("BENCH_SAMEFILE") == nullptr) {
+    const char* home = std::getenv("ORG_DATA");
+    if (n <= 1 || !turns_ || home == nullptr) return;
+    home_ = home;
     const char* source = std::getenv("BENCH_DATA");
     const fs::path from = source ? source : "bench-data";
     const std::string stem = "project-" + std::to_string(n);
@@ -143,7 +146,9 @@ class FileTurns {
       folders_.push_back(folder.string());
     }
   }
-  ~FileTurns() { usefolder(home_); }
+  ~FileTurns() {
+    if (!folders_.empty()) usefolder(home_);
+  }
   FileTurns(const FileTurns&) = delete;
   FileTurns& operator=(const FileTurns&) = delete;
 
