@@ -47,7 +47,7 @@
 #include "store/fileops.h"
 #include "store/records.h"
 #include "store/taskdates.h"
-#include "store/tasktexts.h"
+#include "store/fileread.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +60,7 @@ const char today[] = "26/12/22";
 void fresh() {
   clearprojects();
   changed = 0;
-  basebytes = {};
-  releasefilebytes();
+  std::string().swap(basebytes);
   malloc_trim(0);
 }
 

@@ -17,6 +17,7 @@
 #include "planner/mergedriver.h"
 #include "planner/version.h"
 #include "store/datafile.h"
+#include "store/storereport.h"
 #include "store/datapaths.h"
 
 namespace {
@@ -56,27 +57,17 @@ int finishoutput(int code) {
   return exitfailed;
 }
 
-// The data file loaded for a command, the paths made (quietpaths): the
-// messages of the load on standard error, without their key waits. False
-// when the file is there but could not be read whole; a missing file is an
-// empty planner.
-bool quietloadfile() try {
-  timestamp(startstamp);
-  const StoreReport report = loadfile(datpath);
+// The notes of a load for a command on standard error, without their key
+// waits. False when the file is there but could not be read whole; a
+// missing file is an empty planner.
+bool quietnotes(const StoreReport& report) {
   for (const StoreNote& note : report.notes)
     if (!note.keywait && !note.aboutsaves) std::fwrite(note.text.data(), 1, note.text.size(), stderr);
   return report.failed == StoreStep::none || (report.failed == StoreStep::open && report.error == ENOENT);
-} catch (const std::bad_alloc&) {
-  nomemory();
 }
 
 // The paths of the data files, makename's messages on standard error.
 void quietpaths() { showpathmessages(makepaths()); }
-
-bool quietload() {
-  quietpaths();
-  return quietloadfile();
-}
 
 int printusage(int, char**) {
   conwrite(usage);
@@ -91,32 +82,27 @@ int printversion(int, char**) {
 int endreport(int attention) { return finishoutput(attention != 0 ? exitattention : exitdone); }
 
 // The report straight from the file's bytes, as "-f" writes it; where the
-// file is not read whole or holds a record the load skips, the load (its
+// file holds a record the load skips, the load of the same bytes (its
 // messages on standard error) and the report of its records.
-int printreport(int, char**) {
+int printreport(int, char**) try {
   quietpaths();
   std::string_view bytes;
-  if (readdata(bytes)) {
-    bool wrote = false;
-    const int attention = duereportfrom(bytes, readdatachanged, wrote);
-    if (attention >= 0) return endreport(attention);
-    // Cut short or written by another program while it was read, after
-    // some of the report was out: not to be taken as the report.
-    if (wrote) {
-      conflush();
-      std::fprintf(stderr, "duebook: %s changed while it was read\n", datpath.c_str());
-      return exitfailed;
-    }
+  if (!readdata(bytes)) {
+    timestamp(startstamp);
+    const bool loaded = quietnotes(loadfile(datpath));
+    const int attention = duereport();
+    return loaded ? endreport(attention) : finishoutput(exitfailed);
   }
-  const bool loaded = quietloadfile();
-  const int attention = duereport();
-  if (!loaded) return finishoutput(exitfailed);
-  return endreport(attention);
+  if (const int attention = duereportfrom(bytes); attention >= 0) return endreport(attention);
+  quietnotes(loadfrom(std::string(bytes)));
+  return endreport(duereport());
+} catch (const std::bad_alloc&) {
+  nomemory();
 }
 
 // An unreadable data file gives no calendar at all: a calendar that
 // subscribes to the export would otherwise drop the tasks it missed.
-int exportcalendar(int argc, char** argv) {
+int exportcalendar(int argc, char** argv) try {
   if (argc < 3) {
     std::fprintf(stderr, "duebook: --export needs a format: duebook --export ics\n");
     return exitfailed;
@@ -125,9 +111,12 @@ int exportcalendar(int argc, char** argv) {
     std::fprintf(stderr, "duebook: unknown export format \"%s\": duebook --export ics\n", argv[2]);
     return exitfailed;
   }
-  if (!quietload()) return exitfailed;
-  icsexport();
+  quietpaths();
+  timestamp(startstamp);
+  if (!quietnotes(icsexport(datpath))) return finishoutput(exitfailed);
   return finishoutput(exitdone);
+} catch (const std::bad_alloc&) {
+  nomemory();
 }
 
 int merge(int argc, char** argv) { return mergedriver(argc - 2, argv + 2); }

@@ -16,8 +16,7 @@
 #include "console/output.h"
 #include "console/pager.h"
 #include "planner/loadsave.h"
-#include "store/datapaths.h"
-#include "store/filescan.h"
+#include "store/recordwalk.h"
 #include "store/records.h"
 #include "store/taskdates.h"
 
@@ -34,10 +33,7 @@ bool hascontrol(std::string_view text) {
 
 class ReportWriter {
  public:
-  // Once changed() is true, nothing more is written: what the report holds
-  // from then on may have been read from bytes that are not the file's.
-  explicit ReportWriter(Pager* pager, bool (*changed)() = nullptr)
-      : pager(pager), glyphs(pager != nullptr || isatty(STDOUT_FILENO) == 1), changed(changed) {
+  explicit ReportWriter(Pager* pager) : pager(pager), glyphs(pager != nullptr || isatty(STDOUT_FILENO) == 1) {
     buffer = std::make_unique<char[]>(buffersize);
   }
   ~ReportWriter() { flush(); }
@@ -64,7 +60,6 @@ class ReportWriter {
       return;
     }
     flush();
-    if (!maywrite()) return;
     if (pager)
       pager->writestored(field);
     else
@@ -76,56 +71,11 @@ class ReportWriter {
     add(std::string_view(digits, std::size_t(result.ptr - digits)));
   }
   // The line of a task: "   Task:  ", its description, the kind of line
-  // and the ending for d days, copied in at once where the description
-  // needs no glyphs. True when the ending needs attention now.
+  // and the ending for d days. True when the ending needs attention now.
   bool addtaskline(std::string_view description, std::string_view kind, int days) {
-    if (description.size() > TASKTEXTMAX || (glyphs && hascontrol(description))) {
-      add(lead);
-      addfield(description);
-      add(kind);
-      return addending(days);
-    }
-    if (buffersize - used < lead.size() + TASKTEXTMAX + kind.size() + longestending) flush();
-    char* at = buffer.get() + used;
-    at = put(at, lead);
-    at = put(at, description);
-    at = put(at, kind);
-    if (days > 0) {
-      at = put(at, "due in ");
-      at = std::to_chars(at, at + 16, days).ptr;
-      at = put(at, " days\n");
-    } else {
-      at = put(at, days == 0 ? std::string_view("DUE TODAY\n") : std::string_view("OVERDUE\n"));
-    }
-    used = std::size_t(at - buffer.get());
-    return days <= 0;
-  }
-  // Called at the end of each line.
-  void endline() {
-    if (used >= blocksize) flush();
-  }
-  void flush() {
-    if (used != 0) write(std::string_view(buffer.get(), used));
-    used = 0;
-  }
-  // Whether any of the report has been written.
-  bool wrote() const { return written; }
-  // Drops what is not written yet.
-  void discard() { used = 0; }
-
- private:
-  // Room for a block and the line that crosses its end.
-  static constexpr std::size_t buffersize = blocksize + 1024;
-  static constexpr std::string_view lead = "   Task:  ";
-  static constexpr std::size_t longestending = 32;
-
-  static char* put(char* at, std::string_view text) {
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-  }
-
-  // Writes the ending for d days; true when it needs attention now.
-  bool addending(int days) {
+    add("   Task:  ");
+    addfield(description);
+    add(kind);
     if (days > 0) {
       add("due in ");
       addnumber(days);
@@ -135,15 +85,19 @@ class ReportWriter {
     add(days == 0 ? "DUE TODAY\n" : "OVERDUE\n");
     return true;
   }
-
-  bool maywrite() {
-    if (changed != nullptr && changed()) return false;
-    written = true;
-    return true;
+  // Called at the end of each line.
+  void endline() {
+    if (used >= blocksize) flush();
+  }
+  void flush() {
+    if (used != 0) write(std::string_view(buffer.get(), used));
+    used = 0;
   }
 
+ private:
+  // Room for a block and the line that crosses its end.
+  static constexpr std::size_t buffersize = blocksize + 1024;
   void write(std::string_view text) {
-    if (!maywrite()) return;
     if (pager)
       pager->write(text);
     else
@@ -152,8 +106,6 @@ class ReportWriter {
 
   Pager* pager;
   bool glyphs;
-  bool (*changed)();
-  bool written = false;
   std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
 };
@@ -178,7 +130,7 @@ class DayCounter {
 // order: from the records in memory, or straight from the data file.
 class DueReport : public RecordVisitor {
  public:
-  explicit DueReport(Pager* pager, bool (*changed)() = nullptr) : out_(pager, changed) {}
+  explicit DueReport(Pager* pager) : out_(pager) {}
 
   void project(const Project& project) override {
     closeproject();
@@ -196,26 +148,6 @@ class DueReport : public RecordVisitor {
     if (scheduledstart(&task, day) != nullptr) line(description, " start is ", day);
     if (duedate(&task, day) != nullptr) line(description, " end   is ", day);
   }
-
-  // The same lines, read from the task's records.
-  void task(const TaskRecords& task) override {
-    const char* dates = task.dates.data();
-    int lines;
-    DayNumber start, due;
-    if (recordlines(dates, lines, start, due)) {
-      if (lines & 1) line(task.description, " start is ", start);
-      if (lines & 2) line(task.description, " end   is ", due);
-      return;
-    }
-    if (recorddone(dates)) return;
-    DayNumber day;
-    if (recordstart(dates, day)) line(task.description, " start is ", day);
-    if (recorddue(dates, day)) line(task.description, " end   is ", day);
-  }
-
-  bool wrote() const { return out_.wrote(); }
-  // Drops the lines not written yet: the report is not to be finished.
-  void abandon() { out_.discard(); }
 
   // Ends the last project; the report's result.
   int finish() {
@@ -255,38 +187,18 @@ int duereport(Pager* pager) {
   return report.finish();
 }
 
-int duereportfrom(std::string_view bytes, bool (*changed)(), bool& wrote) {
-  DueReport report(nullptr, changed);
-  const int attention = visitrecords(bytes, report) ? report.finish() : -1;
-  const bool usable = attention >= 0 && (changed == nullptr || !changed());
-  if (!usable) report.abandon();
-  wrote = report.wrote();
-  return usable ? attention : -1;
+int duereportfrom(std::string_view bytes) {
+  DueReport report(nullptr);
+  return walkrecords(bytes, report) ? report.finish() : -1;
 }
 
 int reportbeforeload() {
   std::string_view bytes;
-  const bool read = readdata(bytes);
-  return reportafterread(read, bytes);
-}
-
-int reportafterread(bool read, std::string_view bytes) {
-  if (read) {
-    bool wrote = false;
-    const int attention = duereportfrom(bytes, readdatachanged, wrote);
-    if (attention >= 0) return attention;
-    // The file was cut short or written while the report read it, after
-    // some of the report was out: the report again, from the file as it
-    // is now.
-    if (wrote) conprintf("\n*** WARNING *** %s changed while it was read: the report again\n", datpath.c_str());
-  }
-  // A file not read whole, or a record the load skips: the load first, so
-  // that its messages come before the report.
+  // A file read whole and holding no record the load skips is reported
+  // from its bytes; else the load first, so that its messages come before
+  // the report.
+  if (readdata(bytes))
+    if (const int attention = duereportfrom(bytes); attention >= 0) return attention;
   loaddata();
   return duereport();
-}
-
-int duereportfrom(std::string_view bytes) {
-  bool wrote = false;
-  return duereportfrom(bytes, nullptr, wrote);
 }

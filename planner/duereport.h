@@ -15,18 +15,9 @@ int duereport(Pager* pager = nullptr);
 // same result. -1, having written nothing, when the bytes hold a record the
 // load would skip (only the load can show its messages before the report).
 int duereportfrom(std::string_view bytes);
-// The same, written only until changed() tells that the bytes changed (a
-// mapped file cut short or written meanwhile), and then -1; wrote tells
-// whether some of the report was out by then.
-int duereportfrom(std::string_view bytes, bool (*changed)(), bool& wrote);
 // The login check ("-f"): reads the data file once (readdata) and writes
 // the report straight from its bytes, leaving the records to loaddata, for
 // when the menus follow. Where the file is not read whole or holds a
 // record the load skips, it loads first (loaddata, with its messages) and
-// reports from the records. The report's result. The bytes are mapped
-// from the file: should another program cut the file short or write it
-// while they are read, the report is made again from a fresh load, after
-// a warning where some of it was already out.
+// reports from the records. The report's result.
 int reportbeforeload();
-// Its part after readdata: read and bytes are what readdata gave.
-int reportafterread(bool read, std::string_view bytes);

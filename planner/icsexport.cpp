@@ -12,6 +12,7 @@
 #include "calendar/daynum.h"
 #include "console/output.h"
 #include "planner/version.h"
+#include "store/recordwalk.h"
 #include "store/records.h"
 #include "store/taskdates.h"
 
@@ -132,7 +133,7 @@ class UidMaker {
     hash = fnv1a(hash, std::string_view("\0", 1));
     hash = fnv1a(hash, taskdescription(task));
     hash = fnv1a(hash, std::string_view("\0", 1));
-    hash = fnv1a(hash, fieldtext(task->origdue, sizeof task->origdue));
+    hash = fnv1a(hash, fieldtext(task->origdue));
     char text[48];
     const int repeat = ++seen_[hash];
     if (repeat == 1)
@@ -188,30 +189,55 @@ void writetask(CalendarWriter& out, const Project* project, const Task* task, co
   out.line("END", "VTODO");
 }
 
+// The calendar of the projects and tasks it is handed, written out a
+// block at a time.
+class CalendarExport : public RecordVisitor {
+ public:
+  explicit CalendarExport(const char* stamp) : out_(text_), stamp_(stamp) {
+    out_.line("BEGIN", "VCALENDAR");
+    out_.line("VERSION", "2.0");
+    out_.line("PRODID", std::string("-//duebook//duebook ") + plannerversion + "//EN");
+  }
+
+  void project(const Project& project) override { project_ = project; }
+  void task(const Task& task) override {
+    CalendarDate date;
+    if (!calendardate(duedate(&task), date) && !calendardate(task.schedstart, date)) return;
+    writetask(out_, &project_, &task, uids_.uid(&project_, &task), stamp_);
+    if (text_.size() >= blocksize) flush();
+  }
+
+  void finish() {
+    out_.line("END", "VCALENDAR");
+    flush();
+  }
+
+ private:
+  static constexpr std::size_t blocksize = 64 * 1024;
+
+  void flush() {
+    conwrite(text_);
+    text_.clear();
+  }
+
+  std::string text_;
+  CalendarWriter out_;
+  const char* stamp_;
+  UidMaker uids_;
+  Project project_{};
+};
+
 }  // namespace
 
-std::string icscalendar(const char* stamp) {
-  std::string text;
-  CalendarWriter out(text);
-  out.line("BEGIN", "VCALENDAR");
-  out.line("VERSION", "2.0");
-  out.line("PRODID", std::string("-//duebook//duebook ") + plannerversion + "//EN");
-  UidMaker uids;
-  for (const Project* project = projectlist; project != nullptr; project = project->next) {
-    for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-      CalendarDate date;
-      if (!calendardate(duedate(task), date) && !calendardate(task->schedstart, date)) continue;
-      writetask(out, project, task, uids.uid(project, task), stamp);
-    }
-  }
-  out.line("END", "VCALENDAR");
-  return text;
-}
-
-void icsexport() {
+StoreReport icsexport(const std::string& path) {
   const std::time_t moment = std::time(nullptr);
   std::tm utc{};
   char stamp[20] = "19700101T000000Z";
   if (gmtime_r(&moment, &utc) != nullptr) std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
-  conwrite(icscalendar(stamp));
+  CalendarExport calendar(stamp);
+  StoreReport report;
+  walkfile(path, calendar, report);
+  // A file that could not be opened gives no calendar at all.
+  if (report.failed != StoreStep::open) calendar.finish();
+  return report;
 }

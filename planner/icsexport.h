@@ -15,12 +15,12 @@
 
 #include <string>
 
-// The calendar of projectlist, with stamp ("yyyymmddThhmmssZ") as every
-// entry's DTSTAMP: code page 437 text with CR LF line ends, its lines
-// folded so that none is longer than 75 bytes once conwrite has turned it
-// into UTF-8.
-std::string icscalendar(const char* stamp);
+#include "store/storereport.h"
 
-// Writes icscalendar, stamped with the current time, to standard output
-// (conwrite: the caller flushes and checks it).
-void icsexport();
+// Writes the calendar of the data file at path, read a block at a time,
+// with the current time as every entry's DTSTAMP, to standard output
+// (conwrite: the caller flushes and checks it): code page 437 text with
+// CR LF line ends, its lines folded so that none is longer than 75 bytes
+// once conwrite has turned it into UTF-8. The notes of the read are in the
+// report; a file that cannot be opened gives no calendar at all.
+StoreReport icsexport(const std::string& path);

@@ -15,6 +15,7 @@
 #include "planner/filecommands.h"
 #include "planner/projects.h"
 #include "planner/taskcard.h"
+#include "planner/loadsave.h"
 #include "store/taskdates.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include "planner/loadsave.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -13,6 +14,10 @@
 #include "console/terminal.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
+#include "store/fileread.h"
+
+char startstamp[18];
+const Project* openproject = nullptr;
 
 namespace {
 
@@ -27,7 +32,23 @@ void shownotes(const StoreReport& report) {
   }
 }
 
+// The data file as the login report read it, until the records are built.
+std::string readahead;
+bool haveread = false;
+
 }  // namespace
+
+void startdate(char (&date)[9]) {
+  std::memcpy(date, startstamp, 8);
+  date[8] = '\0';
+}
+
+void currentdate(char (&date)[9]) {
+  char stamp[18];
+  timestamp(stamp);
+  std::memcpy(date, stamp, 8);
+  date[8] = '\0';
+}
 
 void makename(const char* variable, const char* filename, std::string& result) {
   std::string message;
@@ -39,54 +60,28 @@ void showpathmessages(const std::vector<std::string>& messages) {
   for (const std::string& message : messages) std::fputs(message.c_str(), stderr);
 }
 
-namespace {
-
-// The data file as the login report read it, until the records are built.
-FileBytes readahead;
-bool haveread = false;
-
-}  // namespace
-
 bool readdata(std::string_view& bytes) try {
   timestamp(startstamp);
   int error = 0;
-  haveread = mapwhole(datpath, readahead, error) == StoreStep::none;
-  if (!haveread) readahead.release();
-  bytes = readahead.view();
+  haveread = readwhole(datpath, readahead, error) == StoreStep::none;
+  if (!haveread) std::string().swap(readahead);
+  bytes = readahead;
   return haveread;
 } catch (const std::bad_alloc&) {
   nomemory();
 }
 
-namespace {
-
-// The bytes the login report read become the base of the records; their
-// mapping goes before the records are built, so that the file is held once
-// while they are. A file cut short or written since it was mapped is read
-// again, as it is now.
-StoreReport loadfromreadahead() {
-  std::string bytes(readahead.view());
-  const bool stale = readahead.changed();
-  readahead.release();
-  if (stale) return loadfile(datpath);
-  return loadfrom(std::move(bytes));
-}
-
-}  // namespace
-
 void loaddata() try {
   // After readdata the day of the start stays the one the report counted
   // from, and the file is not read again.
   if (!haveread) timestamp(startstamp);
-  const StoreReport report = haveread ? loadfromreadahead() : loadfile(datpath);
+  const StoreReport report = haveread ? loadfrom(std::exchange(readahead, {})) : loadfile(datpath);
   haveread = false;
   shownotes(report);
   if (report.skipped != 0) changed = 1;
 } catch (const std::bad_alloc&) {
   nomemory();
 }
-
-bool readdatachanged() { return haveread && readahead.changed(); }
 
 void loadread() {
   if (haveread) loaddata();
@@ -99,7 +94,7 @@ int savedata() try {
     return 1;
   }
   conwrite("Writing output file...\n");
-  const StoreReport report = savefile(datpath);
+  const StoreReport report = savefile(datpath, openproject);
   shownotes(report);
   if (report.failed != StoreStep::none) return 0;
   if (report.merged) conwrite("Merged with changes saved elsewhere since the file was read.\n");

@@ -7,6 +7,18 @@
 #include <string_view>
 #include <vector>
 
+#include "store/records.h"
+
+extern char startstamp[18];  // "yy/mm/dd hh:mm:ss", taken when the data is read
+// The project a screen holds while a save may run: a merge never removes it.
+extern const Project* openproject;
+
+// Today's DateText (eight characters and a terminator): startdate gives the
+// day the planner started on (the day the data was read), currentdate the
+// day of this moment's clock.
+void startdate(char (&date)[9]);
+void currentdate(char (&date)[9]);
+
 // The path of a file in the folder the environment variable names; when
 // the variable is not set, the bare file name and a message on standard
 // error.
@@ -17,16 +29,14 @@ void showpathmessages(const std::vector<std::string>& messages);
 
 // Takes startstamp and loads datpath into projectlist, with its messages
 // after the banner; skipped records set changed once they have been shown.
-// After readdata, the records are built from the bytes it read whole
-// (startstamp kept, the file not read again).
+// After readdata, the records are built from the bytes it read (startstamp
+// kept, the file not read again).
 void loaddata();
-// Takes startstamp and reads datpath whole, for the login report: true,
-// with the bytes (valid until the records are built), when it was read
-// whole. The bytes are the file's own pages, mapped: should the file be
-// cut short meanwhile, readdatachanged tells so, and what was read of them
-// since is not the file's.
+// Takes startstamp and reads datpath whole into memory of the planner's
+// own, for the login report: true, with the bytes (valid until the records
+// are built), when it was read whole. What another program does to the file
+// after that changes nothing in them.
 bool readdata(std::string_view& bytes);
-bool readdatachanged();
 // Builds the records from the bytes readdata read, unless loaddata has
 // built them already.
 void loadread();

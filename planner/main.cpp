@@ -2,9 +2,11 @@
 // else the banner, the data file, the optional due-date check ("-f"), then
 // the main menu, from which every run ends.
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "base/nomemory.h"
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/terminal.h"
@@ -41,7 +43,8 @@ void warnofhangupcopy() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Memory running out anywhere in the menus ends the run through nomemory.
+int main(int argc, char** argv) try {
   if (const int code = runcommandline(argc, argv); code >= 0) return code;
   const bool duecheck = duecheckasked(argc, argv);
   // The menus need the terminal: one too small is told so before anything
@@ -75,4 +78,6 @@ int main(int argc, char** argv) {
     loaddata();
   }
   mainmenu();
+} catch (const std::bad_alloc&) {
+  nomemory();
 }

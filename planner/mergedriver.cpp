@@ -10,11 +10,11 @@
 #include "store/datafile.h"
 #include "store/merge.h"
 #include "store/records.h"
-#include "store/tasktexts.h"
+#include "store/fileread.h"
+#include "store/recordformat.h"
+#include "store/safereplace.h"
 
 namespace {
-
-const char* reason(int error) { return error == NOTREGULAR ? "Not a regular file" : std::strerror(error); }
 
 // The records of the file at path; false, with the message, when it cannot
 // be read whole.
@@ -22,13 +22,12 @@ bool readrecords(const char* path, Project*& list) {
   std::string bytes;
   int error = 0;
   if (readwhole(path, bytes, error) != StoreStep::none) {
-    std::fprintf(stderr, "duebook --merge: cannot read %s: %s\n", path, reason(error));
+    std::fprintf(stderr, "duebook --merge: cannot read %s: %s\n", path, errortext(error));
     return false;
   }
-  // A bad record is left out, as a load would skip it, and named. The
-  // records' texts point into the bytes, held to the end.
+  // A bad record is left out, as a load would skip it, and named.
   StoreReport skipped;
-  takerecords(holdfilebytes(std::move(bytes)), list, skipped);
+  buildprojects(bytes, list, skipped);
   if (skipped.skipped != 0) {
     std::fprintf(stderr, "duebook --merge: records of %s left out:\n", path);
     for (const StoreNote& note : skipped.notes) std::fputs(note.text.c_str(), stderr);

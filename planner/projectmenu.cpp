@@ -15,6 +15,7 @@
 #include "planner/report.h"
 #include "planner/taskcard.h"
 #include "planner/taskforms.h"
+#include "planner/loadsave.h"
 #include "store/datafile.h"
 #include "store/taskdates.h"
 

@@ -9,6 +9,7 @@
 #include "console/screen.h"
 #include "planner/chooser.h"
 #include "planner/projectmenu.h"
+#include "planner/loadsave.h"
 #include "store/taskdates.h"
 
 namespace {

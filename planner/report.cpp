@@ -83,9 +83,9 @@ void formatreport(Sink& out, const Project* project, const char* date) {
     }
     storedfield(out, taskdescription(task), 50);
     out.text(" ");
-    storedfield(out, fieldtext(task->origdue, 8), 8);
+    storedfield(out, fieldtext(task->origdue), 8);
     out.text(" ");
-    storedfield(out, fieldtext(task->curdue, 8), 8);
+    storedfield(out, fieldtext(task->curdue), 8);
     out.text(" ");
     out.text(statemark(task));
     out.text("\n");

@@ -29,11 +29,11 @@ int16_t taskcard(const Project* project, const Task* task, std::string_view titl
     std::string_view value;
   };
   const TextLine lines[] = {
-      {12, "Scheduled start:", fieldtext(task->schedstart, 8)},
-      {13, "Date started:", fieldtext(task->started, 8)},
-      {14, "Date ended:", fieldtext(task->ended, 8)},
-      {15, "Original date due:", fieldtext(task->origdue, 8)},
-      {16, "Current date due:", fieldtext(task->curdue, 8)},
+      {12, "Scheduled start:", fieldtext(task->schedstart)},
+      {13, "Date started:", fieldtext(task->started)},
+      {14, "Date ended:", fieldtext(task->ended)},
+      {15, "Original date due:", fieldtext(task->origdue)},
+      {16, "Current date due:", fieldtext(task->curdue)},
       {17, "Description:", taskdescription(task)},
       {18, "Waiting for:", taskwaitingfor(task)},
   };

@@ -18,8 +18,8 @@
 #include "console/forms.h"
 #include "console/screen.h"
 #include "planner/chooser.h"
+#include "planner/loadsave.h"
 #include "store/taskdates.h"
-#include "store/tasktexts.h"
 
 namespace {
 

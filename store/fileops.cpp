@@ -4,6 +4,11 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include "base/retry.h"
+
 namespace {
 
 int systemopen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -12,3 +17,18 @@ int systemopen(const char* path, int flags, mode_t mode) { return ::open(path, f
 
 const FileOps systemfileops = {systemopen, ::read, ::write, ::fsync, ::close, ::unlink, ::link, ::rename};
 FileOps fileops = systemfileops;
+
+FileDescriptor openfile(const char* path, int flags, mode_t mode) {
+  return FileDescriptor(retryeintr([&] { return fileops.open(path, flags, mode); }));
+}
+
+bool writeblocks(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t block = std::min(bytes.size(), FILEBLOCK);
+    const ssize_t put = retryeintr([&] { return fileops.write(fd, bytes.data(), block); });
+    if (put == 0) errno = ENOSPC;
+    if (put <= 0) return false;
+    bytes.remove_prefix(std::size_t(put));
+  }
+  return true;
+}

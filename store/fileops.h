@@ -1,8 +1,12 @@
-// The file operations of the save, as a table a test can replace to make
-// any one step fail or stop there. The program uses the system calls.
+// The file calls of the store, as a table a test can replace to make any
+// one step fail or stop there (the program uses the system calls), and the
+// one owner of a descriptor the store opens.
 #pragma once
 
 #include <sys/types.h>
+
+#include <string_view>
+#include <utility>
 
 struct FileOps {
   int (*open)(const char* path, int flags, mode_t mode);
@@ -18,3 +22,44 @@ struct FileOps {
 extern FileOps fileops;
 // The table of the real system calls, to put back after a test.
 extern const FileOps systemfileops;
+
+// Reads and writes go in blocks of this size: large enough to cost few
+// calls, small enough that the kernel never has to find the pages of a
+// whole large file at once.
+constexpr std::size_t FILEBLOCK = std::size_t(1) << 20;
+
+// A descriptor opened through fileops.open, closed through fileops.close
+// when it goes, unless closed or released before.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset(int fd = -1) {
+    if (fd_ >= 0) fileops.close(fd_);
+    fd_ = fd;
+  }
+  // Closes the descriptor now: 0, or -1 with errno when the close failed
+  // (the last writes then may not have reached the file).
+  int close() { return fd_ < 0 ? 0 : fileops.close(release()); }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens path through fileops.open, retrying on EINTR.
+FileDescriptor openfile(const char* path, int flags, mode_t mode = 0);
+// Writes all of the bytes, a block at a time; false (errno set) when a
+// write fails or writes nothing.
+bool writeblocks(int fd, std::string_view bytes);

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "store/datecolumns.h"
+#include "store/recordformat.h"
 
 namespace {
 
@@ -48,11 +48,6 @@ Project* lookup(const PairKeys& keys, const std::string& key) {
 
 bool sametasks(const Project* a, const Project* b) { return counttasks(a) == counttasks(b); }
 
-Task* lastof(Task* task) {
-  while (task != nullptr && task->next != nullptr) task = task->next;
-  return task;
-}
-
 // True, with its count taken down by one, when counts still holds the task.
 bool takecount(TaskCounts& counts, const Task& task) {
   const auto found = counts.find(taskkey(task));
@@ -78,7 +73,6 @@ void mergetasks(Project* into, const Project* base, Project* theirs) {
     task = next;
   }
   into->tasks = nullptr;
-  into->lasttask = nullptr;
 
   // What is still unmatched is what ours removed: take it out of theirs,
   // as far as theirs still has it.
@@ -93,9 +87,7 @@ void mergetasks(Project* into, const Project* base, Project* theirs) {
   }
 
   into->tasks = theirs->tasks;
-  into->lasttask = lastof(theirs->tasks);
   theirs->tasks = nullptr;
-  theirs->lasttask = nullptr;
   for (Task* moved : added) moved->next = moved->prev = nullptr;
   addtasks(into, added);
 }

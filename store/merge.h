@@ -19,7 +19,7 @@
 #include "store/records.h"
 
 // Merges three project lists, each linked as projectlist is (next, prev,
-// tasks, lasttask). Takes all three: the base's records are discarded, and
+// tasks). Takes all three: the base's records are discarded, and
 // those of ours and theirs become the result or are discarded. A project
 // record of ours that stays in the result stays the same record, so a
 // pointer to it held elsewhere stays good; keep (a project of ours, or

@@ -2,23 +2,15 @@
 //
 // projectlist owns its projects, each project owns its tasks. A project's
 // tasks stand in ascending sortkey order (date order, unset first); tasks
-// with equal keys keep the order in which they were added.
+// with equal keys keep the order in which they were added. A record owns
+// its texts, in fields of the widths the data file allows.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
-#include <span>
 #include <string_view>
+#include <vector>
 
-#include "base/nomemory.h"
-
-// A task's description and waiting-for note are kept by length: at most
-// TASKTEXTMAX bytes, with no terminator, which the record does not own (they
-// stay in the data file's bytes as read or written, or in a copy of a text
-// set during the run: store/tasktexts.h). Read them with taskdescription and
-// taskwaitingfor, set them with setdescription and setwaitingfor
-// (store/tasktexts.h) or pointdescription and pointwaitingfor. sortkey
-// stands among the dates so that the record has no padding (96 bytes).
 struct Task {
   Task* next;
   Task* prev;
@@ -27,76 +19,58 @@ struct Task {
   char ended[9];
   char curdue[9];
   char origdue[9];
-  char sortkey[9];  // set by addtask only; never written to the data file
-  uint8_t descriptionlength;
-  uint8_t waitingforlength;
-  const char* descriptionbytes;
-  const char* waitingforbytes;
+  char description[60];
+  char waitingfor[60];
   int16_t milestone;
   int16_t critical;
-  int32_t sortorder;  // sortkey's dateorder (calendar/daynum.h), set with it
+  char sortkey[9];  // set by addtask only; never written to the data file
 };
-
-// The longest text a task keeps (the rest of a longer record is dropped).
-constexpr std::size_t TASKTEXTMAX = 59;
-
-inline std::string_view taskdescription(const Task* task) {
-  return {task->descriptionbytes, task->descriptionlength};
-}
-inline std::string_view taskwaitingfor(const Task* task) { return {task->waitingforbytes, task->waitingforlength}; }
-
-// The part of text a task keeps: its first TASKTEXTMAX bytes, up to a NUL.
-// An empty text is never a null pointer, so that it can be copied from.
-inline std::string_view tasktextof(std::string_view text) {
-  text = text.substr(0, TASKTEXTMAX);
-  if (text.empty()) return std::string_view("", 0);
-  if (const void* nul = std::memchr(text.data(), '\0', text.size()); nul != nullptr)
-    text = text.substr(0, std::size_t(static_cast<const char*>(nul) - text.data()));
-  return text;
-}
-
-// Sets a text to the part of text it keeps, without a copy: the task
-// points into text's bytes, which must outlive it (a load's bytes, held in
-// the text store, or bytes a walk has in hand).
-inline void pointdescription(Task* task, std::string_view text) {
-  text = tasktextof(text);
-  task->descriptionbytes = text.data();
-  task->descriptionlength = uint8_t(text.size());
-}
-inline void pointwaitingfor(Task* task, std::string_view text) {
-  text = tasktextof(text);
-  task->waitingforbytes = text.data();
-  task->waitingforlength = uint8_t(text.size());
-}
 
 struct Project {
   Project* next;
   Project* prev;
   Task* tasks;
   char name[40];
-  Task* lasttask;  // the last task of the list, so that adding in order is O(1)
 };
 
-// The text of a record's character field of size bytes (a name, a text, a
-// date): up to its terminator, never past the field.
-inline std::string_view fieldtext(const char* field, std::size_t size) { return {field, strnlen(field, size)}; }
+// The longest text a task keeps (the rest of a longer record is dropped).
+constexpr std::size_t TASKTEXTMAX = sizeof Task::description - 1;
 
-// A project's name: its text up to the terminator.
-inline std::string_view projectname(const Project* project) { return fieldtext(project->name, sizeof project->name); }
+// The text of a record's character field: up to its terminator, never past
+// the field.
+template <std::size_t size>
+std::string_view fieldtext(const char (&field)[size]) {
+  return {field, strnlen(field, size)};
+}
+
+// Sets a character field to text, cut to the field (and at a NUL, which
+// ends the field's text).
+template <std::size_t size>
+void setfield(char (&field)[size], std::string_view text) {
+  const std::size_t length = text.size() < size - 1 ? text.size() : size - 1;
+  std::memcpy(field, text.data(), length);
+  field[length] = '\0';
+}
+
+inline std::string_view projectname(const Project* project) { return fieldtext(project->name); }
+inline std::string_view taskdescription(const Task* task) { return fieldtext(task->description); }
+inline std::string_view taskwaitingfor(const Task* task) { return fieldtext(task->waitingfor); }
+inline void setdescription(Task* task, std::string_view text) { setfield(task->description, text); }
+inline void setwaitingfor(Task* task, std::string_view text) { setfield(task->waitingfor, text); }
+
+// A text made of blanks only was left empty in a form: the data file leaves
+// it out. An empty text (read without its record) is written as the lone
+// letter of its record.
+bool blankonly(std::string_view text);
 
 extern Project* projectlist;
 extern int16_t changed;
 
 // A fresh record with every field empty (dates eight blanks, texts empty,
-// flags 0, links empty). Ends the program through nomemory when memory runs
-// out.
+// flags 0, links empty). Throws std::bad_alloc when memory runs out: each
+// program decides what then happens.
 Task* newtaskrecord();
 Project* newprojectrecord();
-// Makes room for count tasks to come, so that the records of a large load
-// are made present in one go rather than a page at a time.
-void reservetasks(std::size_t count);
-// The room for tasks held now, taken or not: the tasks it holds.
-std::size_t taskroom();
 // Discards a task that is not in any list.
 void discardtask(Task* task);
 // Discards a project that is not in projectlist, with all its tasks.
@@ -113,9 +87,14 @@ void removeproject(Project* project);
 // Discards every project (end of a test, or a fresh load).
 void clearprojects();
 
+// Sets the task's sortkey from its dates: the first set date of ended,
+// curdue, origdue, started; else schedstart.
+void makesortkey(Task* task);
+// Whether task a's key orders before task b's.
+bool keybefore(const Task* a, const Task* b);
+
 void addtask(Project* project, Task* task);
 // The same as addtask for each of the tasks in turn, in the order given,
-// but sorted first, so that a batch in any order costs O(n log n) and a
-// batch already in order costs O(n).
-void addtasks(Project* project, std::span<Task* const> tasks);
+// in one walk of the list.
+void addtasks(Project* project, std::vector<Task*>& tasks);
 void unlinktask(Project* project, Task* task);

@@ -1,11 +1,6 @@
 // The date rules of a task.
 #include "store/taskdates.h"
 
-#include <cstring>
-
-#include "calendar/clock.h"
-#include "store/datafile.h"
-
 namespace {
 
 // Whether a date takes part in the due rules: a set date that reads as a
@@ -54,16 +49,4 @@ bool taskisdue(const Task* task, const char* limit) {
   if (start != nullptr && dateby(start, limit)) return true;
   const char* due = duedate(task);
   return due != nullptr && dateby(due, limit);
-}
-
-void startdate(char (&date)[9]) {
-  std::memcpy(date, startstamp, 8);
-  date[8] = '\0';
-}
-
-void currentdate(char (&date)[9]) {
-  char stamp[18];
-  timestamp(stamp);
-  std::memcpy(date, stamp, 8);
-  date[8] = '\0';
 }

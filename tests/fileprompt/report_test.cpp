@@ -9,7 +9,6 @@
 #include <string>
 
 #include "planner/report.h"
-#include "store/tasktexts.h"
 #include "tests/support/testfiles.h"
 
 namespace {
@@ -47,12 +46,12 @@ class ReportProject {
     std::snprintf(task.ended, sizeof task.ended, "%s", row.ended);
     std::snprintf(task.schedstart, sizeof task.schedstart, "%s", unset);
     task.milestone = row.milestone;
-    task.prev = project.lasttask;
-    if (project.lasttask != nullptr)
-      project.lasttask->next = &task;
+    task.prev = last;
+    if (last != nullptr)
+      last->next = &task;
     else
       project.tasks = &task;
-    project.lasttask = &task;
+    last = &task;
   }
   std::string report() const {
     std::FILE* out = std::tmpfile();
@@ -67,6 +66,7 @@ class ReportProject {
  private:
   Project project;
   std::list<Task> tasks;  // stable addresses for the links
+  Task* last = nullptr;
 };
 
 std::string expected(const char* file) {

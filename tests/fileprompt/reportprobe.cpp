@@ -8,7 +8,6 @@
 #include "console/output.h"
 #include "console/screen.h"
 #include "planner/report.h"
-#include "store/tasktexts.h"
 
 namespace {
 
@@ -45,7 +44,6 @@ int main(int argc, char** argv) {
   Project project = {};
   std::snprintf(project.name, sizeof project.name, "Warehouse move");
   project.tasks = tasks.empty() ? nullptr : &tasks.front();
-  project.lasttask = tasks.empty() ? nullptr : &tasks.back();
 
   printproject(&project);
   gotoxy(1, 1);

@@ -68,7 +68,6 @@ void checklists() {
       if (prevtask != nullptr) check(datecompare(prevtask->sortkey, task->sortkey) <= 0, "tasks out of order");
       prevtask = task;
     }
-    check(project->lasttask == prevtask, "last task");
     previous = project;
   }
 }

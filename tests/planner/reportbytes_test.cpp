@@ -18,6 +18,7 @@
 #include "planner/loadsave.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
+#include "store/recordformat.h"
 #include "store/records.h"
 #include "tests/support/testfiles.h"
 
@@ -166,7 +167,7 @@ std::string largefile(std::vector<std::size_t>& projectstarts) {
 }
 
 // The data file in a scratch folder of its own, for readdata and loaddata.
-class MappedDataFile : public ::testing::Test {
+class ReadDataFile : public ::testing::Test {
  protected:
   void SetUp() override {
     datpath = (folder / "project.dat").string();
@@ -192,59 +193,28 @@ class MappedDataFile : public ::testing::Test {
   testfiles::ScratchFolder folder{"reportbytes"};
 };
 
-// The login report of a file that another program cuts short after it was
-// mapped is the report of the file as it is then, as a read of it gives,
-// and the records are that file's: never the zeros past the cut.
-TEST_F(MappedDataFile, FileCutShortAfterItWasMappedReportsAsItStandsThen) {
+// The login report reads the file once into memory of its own: another
+// program cutting the file short after that, before the report or while it
+// waits for its key, changes neither the report nor the records built after
+// the key, which are those of the bytes the report read.
+TEST_F(ReadDataFile, FileCutShortAfterItWasReadChangesNeitherReportNorRecords) {
   std::vector<std::size_t> starts;
   const std::string large = largefile(starts);
-  const std::string small = "hFirst\n" + d(U, U, "26/12/20", U, U) + "tOverdue\nhSecond\n" +
-                            d(U, U, "27/01/10", U, U) + "tLater\n";
-  struct Cut {
-    const char* name;
-    std::string file;
-    std::size_t size;
-  };
-  const Cut cuts[] = {
-      {"within the one page of a small file", small, small.find("hSecond")},
-      {"pages before the end of a large file", large, starts[starts.size() / 2]},
-      {"to nothing", large, 0},
-  };
-  for (const Cut& cut : cuts) {
-    SCOPED_TRACE(cut.name);
-    testfiles::writefile(datpath, cut.file);
+  for (const std::size_t cut : {std::size_t(0), starts[starts.size() / 3]}) {
+    SCOPED_TRACE(cut);
+    testfiles::writefile(datpath, large);
+    settoday();
     std::string_view bytes;
     ASSERT_TRUE(readdata(bytes));
-    ASSERT_EQ(truncate(datpath.c_str(), off_t(cut.size)), 0);
-    const auto report = written([&] { return reportafterread(true, bytes); });
-    const std::string records = formatrecords(projectlist);
+    ASSERT_EQ(truncate(datpath.c_str(), off_t(cut)), 0);
+    const auto report = written([&] { return duereportfrom(bytes); });
+    std::string fullrecords;
+    EXPECT_EQ(report, reportofload(large, fullrecords));
+    ASSERT_EQ(truncate(datpath.c_str(), 0), 0);
+    EXPECT_EQ(testfiles::capturestdout([] { loadread(); }), "");
+    EXPECT_EQ(formatrecords(projectlist), fullrecords);
     clearprojects();
-    std::string expectedrecords;
-    const auto expected = reportofload(cut.file.substr(0, cut.size), expectedrecords);
-    EXPECT_EQ(report.first, expected.first);
-    EXPECT_EQ(report.second, expected.second);
-    EXPECT_EQ(records, expectedrecords);
   }
-}
-
-// Cut short while the report waits for its key: the records built after
-// it are those of the file as it is then.
-TEST_F(MappedDataFile, FileCutShortAfterTheReportGivesTheRecordsOfTheFileThen) {
-  std::vector<std::size_t> starts;
-  const std::string large = largefile(starts);
-  const std::size_t cut = starts[starts.size() / 3];
-  testfiles::writefile(datpath, large);
-  std::string_view bytes;
-  ASSERT_TRUE(readdata(bytes));
-  const auto report = written([&] { return reportafterread(true, bytes); });
-  std::string fullrecords;
-  EXPECT_EQ(report, reportofload(large, fullrecords));
-  ASSERT_EQ(truncate(datpath.c_str(), off_t(cut)), 0);
-  EXPECT_EQ(testfiles::capturestdout([] { loadread(); }), "");
-  const std::string records = formatrecords(projectlist);
-  std::string expected;
-  reportofload(large.substr(0, cut), expected);
-  EXPECT_EQ(records, expected);
 }
 
 }  // namespace

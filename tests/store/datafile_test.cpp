@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "store/filescan.h"
+#include "store/fileread.h"
+#include "store/recordformat.h"
 #include "store/fileops.h"
 #include "tests/store/storetest.h"
 
@@ -411,12 +412,9 @@ TEST_F(DataFile, BlankOnlyTextsAreLeftOutEmptyOnesWrittenAsTheLetter) {
                    "tDig the beds\n");
 }
 
-// Texts are not copied from the file: they point into the bytes last read
-// or written (the merge's base), and after each save into the bytes just
-// written, so that the file is in memory once however often it is saved.
 // Texts typed during the run and blank-only ones, which the file leaves
 // out, come through every save, a merging one too, unchanged.
-TEST_F(DataFile, TextsLiveInTheBytesLastReadOrWritten) {
+TEST_F(DataFile, TextsComeThroughSavesAndMerges) {
   const std::string d1 = "d" + U + U + "27/01/10" + U + U + "00\n";
   const std::string d2 = "d" + U + U + "27/01/20" + U + U + "00\n";
   load("hGarden\n" + d1 + "tDig the beds\nwRain\n" + d2 + "t\n");
@@ -434,23 +432,11 @@ TEST_F(DataFile, TextsLiveInTheBytesLastReadOrWritten) {
       all += "[" + std::string(taskdescription(t)) + "|" + std::string(taskwaitingfor(t)) + "]";
     return all;
   };
-  // Where the file has the text, the task points into the base.
-  auto inbase = [](std::string_view text) {
-    return text.empty() || (text.data() >= basebytes.data() && text.end() <= basebytes.end());
-  };
-  auto allinbase = [&] {
-    for (const Task* t = projectlist->tasks; t != nullptr; t = t->next) {
-      const bool blankwait = !taskwaitingfor(t).empty() && taskwaitingfor(t).front() == ' ';
-      if (!inbase(taskdescription(t)) || (!blankwait && !inbase(taskwaitingfor(t)))) return false;
-    }
-    return true;
-  };
   const std::string before = "[Dig the beds|Rain][|][Sow the seeds|   ]";
   ASSERT_EQ(texts(), before);
 
   save();
   EXPECT_EQ(texts(), before);
-  EXPECT_TRUE(allinbase());
   const std::string written = "hGarden\n" + d1 + "tDig the beds\nwRain\n" + d2 + "t\nw\n" +
                               "d" + U + U + "27/01/30" + U + U + "00\ntSow the seeds\n";
   EXPECT_EQ(dat(), written);
@@ -462,18 +448,13 @@ TEST_F(DataFile, TextsLiveInTheBytesLastReadOrWritten) {
   save();
   // The task unchanged here is the file's now, whose wait text is empty.
   EXPECT_EQ(texts(), "[Dig the beds deep|Rain][|][Sow the seeds|]");
-  EXPECT_TRUE(allinbase());
   ASSERT_NE(projectlist->next, nullptr);
   EXPECT_EQ(taskdescription(projectlist->next->tasks), "Paint it");
-  EXPECT_TRUE(inbase(taskdescription(projectlist->next->tasks)));
 }
 
-// A save points the texts into the text it writes as it writes it. Where
-// the run added more than the room made for the text, the text moves as it
-// grows, and the texts written before move with it; a save that fails
-// leaves them in the text it made, reading as before, and the next one
-// writes them.
-TEST_F(DataFile, TextsFollowTheSavedTextAsItGrowsAndThroughAFailedSave) {
+// A save that fails leaves the texts as they were, and the next one writes
+// them.
+TEST_F(DataFile, TextsComeThroughAFailedSave) {
   const std::string date = "d" + U + U + "27/01/10" + U + U + "00\n";
   load("hGarden\n" + date + "tDig the beds\nw\n");
   std::string expected = "hGarden\n" + date + "tDig the beds\nw\n";
@@ -504,17 +485,12 @@ TEST_F(DataFile, TextsFollowTheSavedTextAsItGrowsAndThroughAFailedSave) {
   save();
   EXPECT_EQ(texts(), before);
   EXPECT_EQ(dat(), expected);
-  for (const Task* t = projectlist->tasks; t != nullptr; t = t->next) {
-    const std::string_view text = taskdescription(t);
-    ASSERT_TRUE(text.data() >= basebytes.data() && text.end() <= basebytes.end()) << text;
-  }
 }
 
-// A file large enough that its records' room is taken and made present in
-// one go, by several threads, before the load fills it: every task is there,
-// in its place, with its own texts, and a save writes the file again byte
-// for byte. Tasks added after it, and after all were discarded, are fresh.
-TEST_F(DataFile, LargeFileLoadsWholeIntoItsReservedRoomAndSavesTheSame) {
+// A file of many read blocks: every task is there, in its place, with its
+// own texts, and a save writes the file again byte for byte. Tasks added
+// after it, and after all were discarded, are fresh.
+TEST_F(DataFile, LargeFileLoadsWholeAndSavesTheSame) {
   constexpr int tasks = 150000;  // about 10 MB
   std::string bytes = "hBig\n";
   for (int i = 0; i < tasks; ++i) {
@@ -534,7 +510,6 @@ TEST_F(DataFile, LargeFileLoadsWholeIntoItsReservedRoomAndSavesTheSame) {
     }
   }
   EXPECT_EQ(seen, tasks);
-  EXPECT_LT(taskroom(), std::size_t(tasks) + 2 * 21845) << "room for the tasks and at most a block more";
 
   changed = 1;
   save();
@@ -548,20 +523,6 @@ TEST_F(DataFile, LargeFileLoadsWholeIntoItsReservedRoomAndSavesTheSame) {
   Task* again = newtaskrecord();
   EXPECT_EQ(std::string(again->sortkey), U);
   discardtask(again);
-}
-
-// Lines that begin with a 'd' but are too short for a date record are
-// skipped: the room taken for the tasks to come is never more than bytes
-// of that size can hold, however many such lines there are.
-TEST_F(DataFile, ShortDateLinesTakeNoRoomBeyondWhatTheBytesCouldHold) {
-  std::string bytes = "hP\n";
-  while (bytes.size() < (std::size_t(4) << 20)) bytes += "d\n";
-  Keys keys("x");
-  writefile(folder / "project.dat", bytes);
-  testfiles::capturestdout([] { loaddata(); });
-  ASSERT_NE(projectlist, nullptr);
-  EXPECT_EQ(projectlist->tasks, nullptr);
-  EXPECT_LE(taskroom(), bytes.size() / 44 + 21845);
 }
 
 TEST_F(DataFile, EachSaveKeepsThePreviousFileAsBak) {
@@ -675,248 +636,113 @@ ssize_t readgrown(int, void* buffer, size_t count) {
   return ssize_t(take);
 }
 
-// Reads path both ways; the results must agree.
-void expectsamereads(const std::string& path, StoreStep step, int error) {
-  std::string text;
-  FileBytes bytes;
-  int texterror = 0, byteserror = 0;
-  EXPECT_EQ(readwhole(path, text, texterror), step);
-  if (fileops.read == readgrown) grownat = 0;
-  EXPECT_EQ(readwhole(path, bytes, byteserror), step);
-  EXPECT_EQ(bytes.view(), text);
-  if (step != StoreStep::none) {
-    EXPECT_EQ(texterror, error);
-    EXPECT_EQ(byteserror, error);
+// The records of bytes, one per line of the result, as the whole bytes
+// split them.
+std::string splitwhole(std::string_view bytes) {
+  std::string records;
+  std::size_t take = 0;
+  while (const std::size_t used = splitrecord(bytes, true, take)) {
+    records.append(bytes.substr(0, take)) += '|';
+    bytes.remove_prefix(used);
   }
+  return records;
+}
+
+// The same, read from the file a block at a time; "!" and the error at a
+// failed read.
+std::string splitfile(const std::string& path) {
+  FileRecords file;
+  int error = 0;
+  if (file.open(path, error) != StoreStep::none) return "cannot open";
+  std::string records;
+  std::string_view record;
+  int got = 0;
+  while ((got = file.next(record, error)) == 1) records.append(record) += '|';
+  if (got < 0) records += "!" + std::to_string(error);
+  return records;
 }
 
 }  // namespace
 
-// The read of the login report gives what the load's read gives: the same
-// bytes of an empty, small or many-megabyte file and of one that grows
-// past its size while read, the same failures.
-TEST_F(DataFile, FileBytesReadAsTheLoadReads) {
+// The read of the data file: the bytes of an empty, small or many-block
+// file and of one that grows past its size while read; what was read and
+// the error of a read failing midway; no bytes from what is not a file.
+TEST_F(DataFile, ReadWholeGivesTheFileOrSaysWhyNot) {
   const std::string path = (folder / "project.dat").string();
-  expectsamereads(path, StoreStep::open, ENOENT);
+  std::string bytes = "left over";
+  int error = 0;
+  EXPECT_EQ(readwhole(path, bytes, error), StoreStep::open);
+  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(bytes, "");
   fs::create_directory(path);
-  expectsamereads(path, StoreStep::open, EISDIR);
+  EXPECT_EQ(readwhole(path, bytes, error), StoreStep::open);
+  EXPECT_EQ(error, EISDIR);
+  fs::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  EXPECT_EQ(readwhole(path, bytes, error), StoreStep::open) << "a FIFO is not waited on";
+  EXPECT_EQ(error, NOTREGULAR);
   fs::remove(path);
 
   std::string large;
-  while (large.size() < (std::size_t(5) << 20)) large += fixture("valid.dat");
+  while (large.size() < 5 * FILEBLOCK) large += fixture("valid.dat");
   for (const std::string& content : {std::string(), fixture("valid.dat"), large}) {
     SCOPED_TRACE(content.size());
     writefile(folder / "project.dat", content);
-    expectsamereads(path, StoreStep::none, 0);
+    EXPECT_EQ(readwhole(path, bytes, error), StoreStep::none);
+    EXPECT_EQ(bytes, content);
   }
 
-  // Past the size the file had when opened, by more than the first read's room.
+  // Past the size the file had when opened, by more than a block.
   writefile(folder / "project.dat", "h small\n");
-  grownfile = large.substr(0, (std::size_t(3) << 20) + 7);
-  grownat = 0;
-  fileops.read = readgrown;
-  expectsamereads(path, StoreStep::none, 0);
-  fileops = systemfileops;
-  FileBytes bytes;
-  int error = 0;
+  grownfile = large.substr(0, 3 * FILEBLOCK + 7);
   grownat = 0;
   fileops.read = readgrown;
   EXPECT_EQ(readwhole(path, bytes, error), StoreStep::none);
   fileops = systemfileops;
-  EXPECT_EQ(bytes.view(), grownfile);
+  EXPECT_EQ(bytes, grownfile);
 
-  // A read failing midway: what was read, and the error.
   writefile(folder / "project.dat", large);
   readable = 1000;
   fileops.read = readtothecut;
-  std::string text;
-  EXPECT_EQ(readwhole(path, text, error), StoreStep::read);
-  readable = 1000;
   EXPECT_EQ(readwhole(path, bytes, error), StoreStep::read);
   fileops = systemfileops;
   EXPECT_EQ(error, EIO);
-  EXPECT_EQ(bytes.view(), large.substr(0, 1000));
-  EXPECT_EQ(text, bytes.view());
-
-  // Moved, the bytes go with the new owner; released, nothing is left.
-  FileBytes moved = std::move(bytes);
-  EXPECT_EQ(moved.view(), large.substr(0, 1000));
-  moved.release();
-  EXPECT_TRUE(moved.view().empty());
+  EXPECT_EQ(bytes, large.substr(0, 1000));
 }
 
-namespace {
-
-void cutto(const fs::path& path, std::size_t size) {
-  ASSERT_EQ(truncate(path.c_str(), off_t(size)), 0);
-}
-
-// Reads every byte of the view, as a walk would.
-std::string readall(const FileBytes& bytes) { return std::string(bytes.view()); }
-
-}  // namespace
-
-// A mapped file gives the bytes and the errors of a read; another program
-// cutting it short while it is mapped is noticed, whether the cut falls in
-// the last page (read as zeros, no fault) or pages before it (a fault,
-// which must not end the program).
-TEST_F(DataFile, MappedFileReadsAsTheReadAndACutShortIsNoticedNotFatal) {
-  const fs::path path = folder / "project.dat";
-  std::string large;
-  while (large.size() < (std::size_t(3) << 20)) large += fixture("valid.dat");
-
-  FileBytes bytes;
-  int error = 0;
-  EXPECT_EQ(mapwhole(path.string(), bytes, error), StoreStep::open);
-  EXPECT_EQ(error, ENOENT);
-  for (const std::string& content : {std::string(), fixture("valid.dat"), large}) {
-    SCOPED_TRACE(content.size());
-    writefile(path, content);
-    ASSERT_EQ(mapwhole(path.string(), bytes, error), StoreStep::none);
-    EXPECT_EQ(bytes.view(), content);
-    EXPECT_FALSE(bytes.changed());
-  }
-
-  struct Cut {
+// Records read from a file a block at a time are the records of its whole
+// bytes, also where a line end, a CR LF or a line longer than a record
+// falls across the end of a block.
+TEST_F(DataFile, RecordsReadInBlocksAreTheRecordsOfTheWholeFile) {
+  const std::string path = (folder / "project.dat").string();
+  const std::string line = "hProject\n";
+  const auto filled = [&](std::size_t upto) {
+    std::string bytes;
+    while (bytes.size() + line.size() <= upto) bytes += line;
+    return bytes + std::string(upto - bytes.size(), 'w');
+  };
+  const std::string b = std::to_string(FILEBLOCK);
+  const struct Case {
     const char* name;
-    std::size_t size;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"no line end at the end", "hA\ntlast"},
+      {"CR LF across the block end", filled(FILEBLOCK - 1) + "\r\nhB\n"},
+      {"lone CR at the block end", filled(FILEBLOCK - 1) + "\rhB\r"},
+      {"LF first in the next block", filled(FILEBLOCK) + "\nhB\n"},
+      {"long line across the block end", filled(FILEBLOCK - 100) + std::string(400, 'x') + "\r\n"},
+      {"line of 179 and CR LF at the block end", filled(FILEBLOCK - 181) + "\n" + std::string(179, 'y') + "\r\n"},
+      {"several blocks", filled(3 * FILEBLOCK + 5) + "\n"},
   };
-  const Cut cuts[] = {
-      {"within the last page", large.size() - 10},
-      {"pages before the last", 100},
-      {"to nothing", 0},
-  };
-  for (const Cut& cut : cuts) {
-    SCOPED_TRACE(cut.name);
-    writefile(path, large);
-    ASSERT_EQ(mapwhole(path.string(), bytes, error), StoreStep::none);
-    cutto(path, cut.size);
-    const std::string seen = readall(bytes);
-    ASSERT_EQ(seen.size(), large.size());
-    EXPECT_EQ(seen.substr(0, cut.size), large.substr(0, cut.size));
-    EXPECT_EQ(seen.find_first_not_of('\0', cut.size), std::string::npos) << "past the cut, zeros";
-    EXPECT_TRUE(bytes.changed());
+  for (const Case& c : cases) {
+    writefile(folder / "project.dat", c.bytes);
+    EXPECT_EQ(splitfile(path), splitwhole(c.bytes)) << c.name;
   }
-
-  // A mapping made after a cut one is not taken as cut.
-  writefile(path, large);
-  ASSERT_EQ(mapwhole(path.string(), bytes, error), StoreStep::none);
-  EXPECT_FALSE(bytes.changed());
-  EXPECT_EQ(readall(bytes), large);
-
-  // Written in place, at the same size: told by the file's change time,
-  // where its clock has moved since the mapping.
-  struct stat before;
-  ASSERT_EQ(stat(path.c_str(), &before), 0);
-  const int fd = open(path.c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(pwrite(fd, "hX", 2, 0), 2);
-  close(fd);
-  struct stat after;
-  ASSERT_EQ(stat(path.c_str(), &after), 0);
-  if (after.st_ctim.tv_sec != before.st_ctim.tv_sec || after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
-    EXPECT_TRUE(bytes.changed());
-  }
-
-  bytes.release();
-  EXPECT_FALSE(bytes.changed());
-}
-
-// The guard takes only the faults of the mapping: a bus error of any other
-// kind still ends the program, as the handler before the guard ends it (by
-// the signal, or a sanitizer's report).
-TEST_F(DataFile, BusErrorOutsideTheMappingStillEndsTheProgram) {
-  writefile(folder / "project.dat", fixture("valid.dat"));
-  EXPECT_DEATH(
-      {
-        FileBytes bytes;
-        int error = 0;
-        mapwhole(datpath, bytes, error);
-        raise(SIGBUS);
-      },
-      "");
-}
-
-namespace {
-
-// Cuts the data file short at the first task it is given.
-class CuttingVisitor : public RecordVisitor {
- public:
-  explicit CuttingVisitor(fs::path path) : path_(std::move(path)) {}
-  void project(const Project&) override { ++projects; }
-  void task(const Task&) override { cut(); }
-  void task(const TaskRecords&) override { cut(); }
-  int projects = 0;
-  int tasks = 0;
-
- private:
-  void cut() {
-    if (tasks++ == 0) cutto(path_, 0);
-  }
-  fs::path path_;
-};
-
-}  // namespace
-
-// A walk of mapped bytes whose file is cut short during the walk goes on
-// over zeros to its end, without a fault ending it, and the bytes say
-// they changed.
-TEST_F(DataFile, WalkOfAFileCutShortDuringItEndsAndTheBytesSaySo) {
-  std::string large;
-  while (large.size() < (std::size_t(2) << 20)) large += fixture("valid.dat");
-  writefile(folder / "project.dat", large);
-  FileBytes bytes;
-  int error = 0;
-  ASSERT_EQ(mapwhole(datpath, bytes, error), StoreStep::none);
-  CuttingVisitor visitor(folder / "project.dat");
-  visitrecords(bytes.view(), visitor);
-  EXPECT_GE(visitor.tasks, 1);
-  EXPECT_TRUE(bytes.changed());
-}
-
-namespace {
-
-// Writes one character of the data file in place at its first task.
-class WritingVisitor : public RecordVisitor {
- public:
-  WritingVisitor(const fs::path& path, std::size_t at) : path_(path), at_(at) {}
-  void project(const Project&) override {}
-  void task(const Task&) override { write(); }
-  void task(const TaskRecords&) override { write(); }
-
- private:
-  void write() {
-    if (written_) return;
-    written_ = true;
-    const int fd = open(path_.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, "x", 1, off_t(at_)), 1);
-    close(fd);
-  }
-  fs::path path_;
-  std::size_t at_;
-  bool written_ = false;
-};
-
-}  // namespace
-
-// A mapped file written in place during the walk: the records it holds then
-// no longer are the ones the first pass found; the walk stays within the
-// bytes (here a line end written over moves every later record on, up to
-// the end of the file's last page) and says that the bytes changed.
-TEST_F(DataFile, WalkOfAFileWrittenDuringItStaysWithinItsBytes) {
-  const std::string task = "d                27/01/01                10\ntask\n";
-  std::string file = "hP\n";
-  while (file.size() < 8000) file += task;
-  const std::size_t lineend = file.size() + std::string("tab\there").size();
-  file += "tab\there\n";
-  while (file.size() < 8192) file += "tz\n";
-  file.resize(8192, 'z');
-  file.back() = '\n';
-  writefile(folder / "project.dat", file);
-  FileBytes bytes;
-  int error = 0;
-  ASSERT_EQ(mapwhole(datpath, bytes, error), StoreStep::none);
-  WritingVisitor visitor(folder / "project.dat", lineend);
-  EXPECT_FALSE(visitrecords(bytes.view(), visitor));
+  writefile(folder / "project.dat", filled(2 * FILEBLOCK));
+  readable = FILEBLOCK + 10;
+  fileops.read = readtothecut;
+  const std::string records = splitfile(path);
+  fileops = systemfileops;
+  EXPECT_EQ(records.substr(records.size() - 2), "!" + std::to_string(EIO));
 }

@@ -13,8 +13,8 @@
 
 #include "store/datafile.h"
 #include "store/merge.h"
+#include "store/recordformat.h"
 #include "store/records.h"
-#include "store/tasktexts.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class Merge : public ::testing::Test {
   Project* records(const std::string& text) {
     Project* list = nullptr;
     StoreReport report;
-    takerecords(holdfilebytes(text), list, report);
+    buildprojects(text, list, report);
     EXPECT_TRUE(report.notes.empty()) << "fixture has bad records:\n" << text;
     return list;
   }

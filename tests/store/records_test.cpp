@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/nomemory.h"
 #include "calendar/daynum.h"
 #include "tests/store/storetest.h"
 
@@ -38,8 +39,8 @@ constexpr const char* U = "        ";
 // A task ordered by one due date, named for the checks.
 Task* due(const char* date, const char* name) { return maketask({U, U, U, date, U}, name); }
 
-// The descriptions in list order, after checking the links both ways, the
-// cached last task and the order of the keys.
+// The descriptions in list order, after checking the links both ways and
+// the order of the keys.
 std::string order(const Project& project) {
   std::string names;
   const Task* prev = nullptr;
@@ -52,7 +53,6 @@ std::string order(const Project& project) {
     names += taskdescription(t);
     prev = t;
   }
-  EXPECT_EQ(project.lasttask, prev) << "lasttask is not the last task";
   return names;
 }
 
@@ -114,18 +114,6 @@ TEST_F(Records, OrdersByDateThroughTheCenturyWindowUnsetFirstEqualKeysInInsertio
   }
 }
 
-// A file in order adds every task at the end; the search must start there
-// and not walk the list. The head's key is made greater by hand: a search
-// from the front would stop at it, one from the end never looks at it.
-TEST_F(Records, SearchStartsAtTheLastTask) {
-  addtask(project, due("20/01/01", "a"));
-  addtask(project, due("20/01/02", "b"));
-  std::memcpy(project->tasks->sortkey, "79/12/31", 9);
-  addtask(project, due("20/01/03", "c"));
-  EXPECT_EQ(taskdescription(project->lasttask), "c");
-  EXPECT_EQ(project->tasks->next->next, project->lasttask);
-}
-
 // A batch in any order, onto a list that already holds tasks, ends exactly
 // as adding its tasks one by one: equal keys in the order given, after the
 // equal keys already there.
@@ -174,7 +162,8 @@ TEST(AddTasks, KeysThatAreNoDatesOrderAsTheirTexts) {
     return tasks;
   };
   Project* batch = newprojectrecord();
-  addtasks(batch, build(expected));
+  std::vector<Task*> shuffled = build(expected);
+  addtasks(batch, shuffled);
   Project* onebyone = newprojectrecord();
   for (Task* task : build(expected)) addtask(onebyone, task);
 
@@ -183,7 +172,8 @@ TEST(AddTasks, KeysThatAreNoDatesOrderAsTheirTexts) {
   std::string names;
   for (const auto& entry : expected) names += (names.empty() ? "" : " ") + entry.second;
   Project* inorder = newprojectrecord();
-  addtasks(inorder, build(expected));
+  std::vector<Task*> sorted = build(expected);
+  addtasks(inorder, sorted);
 
   EXPECT_EQ(order(*batch), names);
   EXPECT_EQ(order(*onebyone), names);
@@ -214,27 +204,6 @@ TEST(TaskRecords, FreshAfterDiscardsAndReuse) {
   discardtask(again);
 }
 
-// Room reserved while a block is partly taken serves the tasks that come,
-// and more tasks than it holds go on into blocks of their own; the tasks
-// taken before keep their room.
-TEST(TaskRecords, ReservedRoomServesWhatComesAndMore) {
-  std::vector<Task*> tasks;
-  for (int i = 0; i < 10; ++i) tasks.push_back(due("89/11/17", "before"));
-  reservetasks(50000);
-  for (int i = 0; i < 60000; ++i) {
-    tasks.push_back(newtaskrecord());
-    ASSERT_EQ(std::string(tasks.back()->curdue), U);
-    ASSERT_EQ(tasks.back()->next, nullptr);
-    setdescription(tasks.back(), "after");
-  }
-  for (int i = 0; i < 10; ++i) EXPECT_EQ(taskdescription(tasks[i]), "before");
-  std::vector<Task*> sorted = tasks;
-  std::sort(sorted.begin(), sorted.end());
-  for (std::size_t i = 1; i < sorted.size(); ++i)
-    ASSERT_GE(reinterpret_cast<char*>(sorted[i]) - reinterpret_cast<char*>(sorted[i - 1]), std::ptrdiff_t(sizeof(Task)));
-  for (Task* task : tasks) discardtask(task);
-}
-
 TEST_F(Records, UnlinkKeepsTheListWhole) {
   Task* a = due("89/01/01", "a");
   Task* b = due("89/02/01", "b");
@@ -258,7 +227,6 @@ TEST_F(Records, UnlinkKeepsTheListWhole) {
   unlinktask(project, d);
   unlinktask(project, b);  // the only one: the list is empty
   EXPECT_EQ(project->tasks, nullptr);
-  EXPECT_EQ(project->lasttask, nullptr);
   addtask(project, a);
   EXPECT_EQ(order(*project), "a");
   discardtask(b);

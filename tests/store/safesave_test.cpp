@@ -12,6 +12,7 @@
 #include <string>
 
 #include "store/fileops.h"
+#include "store/recordformat.h"
 #include "tests/store/storetest.h"
 
 namespace {

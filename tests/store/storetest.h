@@ -19,7 +19,6 @@
 #include "store/datapaths.h"
 #include "store/fileops.h"
 #include "store/records.h"
-#include "store/tasktexts.h"
 #include "tests/support/testfiles.h"
 
 namespace storetest {

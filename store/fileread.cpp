@@ -1,0 +1,125 @@
+// Plain reads of the data file.
+#include "store/fileread.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "base/retry.h"
+
+namespace {
+
+int notregular(const struct stat& status) { return S_ISDIR(status.st_mode) ? EISDIR : NOTREGULAR; }
+
+// Opens path for reading, when it is a regular file.
+StoreStep openregular(const std::string& path, FileDescriptor& file, struct stat& status, int& error) {
+  // A FIFO or a device is not opened at all: opening one may wait, or act.
+  if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+    error = notregular(status);
+    return StoreStep::open;
+  }
+  // Without waiting, should a FIFO have taken the name since.
+  file = openfile(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (!file.valid() || fstat(file.get(), &status) != 0) {
+    error = errno;
+    return StoreStep::open;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = notregular(status);
+    return StoreStep::open;
+  }
+  return StoreStep::none;
+}
+
+// Reads up to one block into room; the bytes read, 0 at the end, -1 on a
+// failure.
+ssize_t readblock(int fd, char* room, std::size_t size) {
+  return retryeintr([&] { return fileops.read(fd, room, size); });
+}
+
+}  // namespace
+
+StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
+  bytes.clear();
+  struct stat status;
+  FileDescriptor file;
+  if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  // Room for the file as it is now and a block more, so that its end is
+  // seen without growing; a file that grows meanwhile is read to its end.
+  bytes.reserve(std::size_t(status.st_size) + 1);
+  for (;;) {
+    const std::size_t used = bytes.size();
+    if (bytes.capacity() == used) bytes.reserve(used + std::max(used / 2, FILEBLOCK));
+    const std::size_t room = std::min(bytes.capacity() - used, FILEBLOCK);
+    bytes.resize(used + room);
+    const ssize_t got = readblock(file.get(), bytes.data() + used, room);
+    bytes.resize(used + std::size_t(got > 0 ? got : 0));
+    if (got == 0) return StoreStep::none;
+    if (got < 0) {
+      error = errno;
+      return StoreStep::read;
+    }
+  }
+}
+
+StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error) {
+  same = false;
+  struct stat status;
+  FileDescriptor file;
+  if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  if (std::size_t(status.st_size) != bytes.size()) return StoreStep::none;
+  std::string block(FILEBLOCK, '\0');
+  std::size_t offset = 0;
+  for (;;) {
+    const ssize_t got = readblock(file.get(), block.data(), block.size());
+    if (got < 0) {
+      error = errno;
+      return StoreStep::read;
+    }
+    if (got == 0) {
+      same = offset == bytes.size();
+      return StoreStep::none;
+    }
+    const std::size_t length = std::size_t(got);
+    if (length > bytes.size() - offset || std::memcmp(block.data(), bytes.data() + offset, length) != 0)
+      return StoreStep::none;
+    offset += length;
+  }
+}
+
+StoreStep FileRecords::open(const std::string& path, int& error) {
+  struct stat status;
+  block_.clear();
+  at_ = 0;
+  atend_ = false;
+  return openregular(path, file_, status, error);
+}
+
+int FileRecords::next(std::string_view& record, int& error) {
+  for (;;) {
+    std::size_t take = 0;
+    const std::string_view rest = std::string_view(block_).substr(at_);
+    if (const std::size_t used = splitrecord(rest, atend_, take); used != 0) {
+      record = rest.substr(0, take);
+      at_ += used;
+      return 1;
+    }
+    if (atend_) return 0;
+    // The part of a record left over goes to the front, the next block
+    // behind it.
+    block_.erase(0, at_);
+    at_ = 0;
+    const std::size_t kept = block_.size();
+    block_.resize(kept + FILEBLOCK);
+    const ssize_t got = readblock(file_.get(), block_.data() + kept, FILEBLOCK);
+    block_.resize(kept + std::size_t(got > 0 ? got : 0));
+    if (got < 0) {
+      error = errno;
+      return -1;
+    }
+    atend_ = got == 0;
+  }
+}

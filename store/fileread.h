@@ -1,0 +1,41 @@
+// Reading the data file: plain reads, a block at a time, into memory the
+// program owns, so that another program cutting or rewriting the file
+// meanwhile changes nothing already read. Only regular files are read: a
+// FIFO or a device is not opened at all.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "store/fileops.h"
+#include "store/recordformat.h"
+#include "store/storereport.h"
+
+// Reads the whole file at path into bytes. StoreStep::none when it was read
+// whole; open when it cannot be opened or is not a regular file (bytes
+// empty; error NOTREGULAR or EISDIR then); read when a read failed midway
+// (bytes hold what was read). error is the system's error number.
+StoreStep readwhole(const std::string& path, std::string& bytes, int& error);
+
+// Whether the file at path holds exactly bytes (same), with the results and
+// errors of readwhole; read a block at a time and compared as it goes, so
+// that an unchanged file needs no memory of its size.
+StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error);
+
+// The records of a file, read a block at a time: a large file is never in
+// memory whole.
+class FileRecords {
+ public:
+  // The step that failed to open the file (StoreStep::none when open).
+  StoreStep open(const std::string& path, int& error);
+  // 1 with the next record, valid until the next call; 0 at the end of the
+  // file; -1 when a read failed (error set).
+  int next(std::string_view& record, int& error);
+
+ private:
+  FileDescriptor file_;
+  std::string block_;
+  std::size_t at_ = 0;  // where the records not handed out begin in block_
+  bool atend_ = false;
+};

@@ -1,0 +1,147 @@
+// Splitting, checking and writing the data file's records.
+#include "store/recordformat.h"
+
+#include <algorithm>
+
+namespace {
+
+// Where the dates of a date record begin, eight columns each, counted from
+// its "d"; the two flags follow them.
+constexpr std::size_t STARTEDCOLUMN = 1;
+constexpr std::size_t ENDEDCOLUMN = 9;
+constexpr std::size_t CURDUECOLUMN = 17;
+constexpr std::size_t SCHEDSTARTCOLUMN = 25;
+constexpr std::size_t ORIGDUECOLUMN = 33;
+constexpr std::size_t FLAGSCOLUMN = 41;
+
+void takedate(char (&date)[9], std::string_view record, std::size_t column) {
+  std::memcpy(date, record.data() + column, 8);
+  date[8] = '\0';
+}
+
+// A flag column: the code of its character less that of "0".
+int16_t takeflag(char c) { return int16_t(static_cast<unsigned char>(c) - '0'); }
+
+void appendline(std::string& out, char kind, std::string_view text) {
+  out += kind;
+  out.append(text);
+  out += '\n';
+}
+
+}  // namespace
+
+std::size_t splitrecord(std::string_view bytes, bool atend, std::size_t& take) {
+  // A line end within reach: at most MAXREAD characters before an LF or a
+  // lone CR, or MAXREAD - 1 before a CR LF.
+  const std::size_t window = std::min(bytes.size(), MAXREAD + 1);
+  const std::size_t end = std::min(bytes.substr(0, window).find_first_of("\r\n"), window);
+  const bool whole = atend || window == MAXREAD + 1;
+  // A CR whose next character is not read yet may begin a CR LF.
+  if (!whole && (end == window || (end + 1 == bytes.size() && bytes[end] == '\r'))) return 0;
+  if (end + 1 < window && bytes[end] == '\r' && bytes[end + 1] == '\n') {
+    take = end;
+    return end + 2;
+  }
+  if (end < std::min(window, MAXREAD)) {
+    take = end;
+    return end + 1;
+  }
+  // No line end within MAXREAD characters: the first MAXREAD form a record
+  // of their own and the rest is read next.
+  take = std::min(bytes.size(), MAXREAD);
+  return take;
+}
+
+void RecordRules::endtask() {
+  if (task_) sink_.task(current_);
+}
+
+void RecordRules::header(std::string_view record) {
+  endtask();
+  Project project{};
+  setfield(project.name, record.substr(1));
+  sink_.project(project);
+  project_ = true;
+  task_ = false;
+}
+
+void RecordRules::dates(std::string_view record) {
+  if (!project_) return sink_.skipped("Date record sfound before first project\n", record);
+  if (record.size() < DATERECORD) return sink_.skipped("Date record is too short\n", record);
+  endtask();
+  current_ = Task{};
+  takedate(current_.started, record, STARTEDCOLUMN);
+  takedate(current_.ended, record, ENDEDCOLUMN);
+  takedate(current_.curdue, record, CURDUECOLUMN);
+  takedate(current_.schedstart, record, SCHEDSTARTCOLUMN);
+  takedate(current_.origdue, record, ORIGDUECOLUMN);
+  current_.milestone = takeflag(record[FLAGSCOLUMN]);
+  current_.critical = takeflag(record[FLAGSCOLUMN + 1]);
+  std::memcpy(current_.sortkey, "        ", sizeof current_.sortkey);
+  task_ = true;
+}
+
+// A task or wait text: the rest of the record, for the current task,
+// replacing an earlier one.
+void RecordRules::text(std::string_view record, const char* noproject, const char* notask, char (&field)[60]) {
+  if (!project_) return sink_.skipped(noproject, record);
+  if (!task_) return sink_.skipped(notask, record);
+  setfield(field, record.substr(1));
+}
+
+void RecordRules::take(std::string_view record) {
+  switch (record.empty() ? '\0' : record[0]) {
+    case 'h':
+      return header(record);
+    case 'd':
+      return dates(record);
+    case 't':
+      return text(record, "Task record found before first project record\n",
+                  "Task record found with no corresponding Date Record\n", current_.description);
+    case 'w':
+      return text(record, "Wait record found before first project record\n",
+                  "Wait record found with no corresponding Date Record\n", current_.waitingfor);
+    default:
+      return sink_.skipped("Invalid record type\n", record);
+  }
+}
+
+void RecordRules::finish() {
+  endtask();
+  task_ = false;
+}
+
+void takerecords(std::string_view bytes, RecordSink& sink) {
+  RecordRules rules(sink);
+  std::size_t take = 0;
+  while (const std::size_t used = splitrecord(bytes, true, take)) {
+    rules.take(bytes.substr(0, take));
+    bytes.remove_prefix(used);
+  }
+  rules.finish();
+}
+
+void appenddatecolumns(std::string& out, const Task& task) {
+  for (const char* date : {task.started, task.ended, task.curdue, task.schedstart, task.origdue}) out.append(date, 8);
+  out += task.milestone != 0 ? '1' : '0';
+  out += task.critical != 0 ? '1' : '0';
+}
+
+void appendrecords(std::string& out, const Project* list) {
+  for (const Project* project = list; project != nullptr; project = project->next) {
+    appendline(out, 'h', projectname(project));
+    for (const Task* task = project->tasks; task != nullptr; task = task->next) {
+      out += 'd';
+      appenddatecolumns(out, *task);
+      out += '\n';
+      if (!blankonly(taskdescription(task))) appendline(out, 't', taskdescription(task));
+      if (!blankonly(taskwaitingfor(task))) appendline(out, 'w', taskwaitingfor(task));
+    }
+  }
+}
+
+std::string formatrecords(const Project* list) {
+  std::string out;
+  appendrecords(out, list);
+  return out;
+}

@@ -1,0 +1,71 @@
+// The records of the data file, one per line (LF, CR LF or a lone CR):
+// "h" project header with its name, "d" date record of 43 characters (five
+// dates and two flags), "t" task text, "w" wait text. Here they are split
+// from bytes, checked and taken by the rules of the load, and written.
+// Nothing here reads or writes a file.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "store/records.h"
+
+// Longest record one read takes; the rest of a longer line is read next as
+// a record of its own.
+constexpr std::size_t MAXREAD = 179;
+// A date record is taken from this many characters on; the rest is ignored.
+constexpr std::size_t DATERECORD = 43;
+
+// The next record at the start of bytes: its first take characters, and
+// the number of characters it uses with its line end (returned). A line
+// end counts as the one character it was on the old system, so a file with
+// CR LF or CR reads exactly as the same file with LF. 0 when bytes may hold
+// only the start of the record and more are to come (atend false), or are
+// empty.
+std::size_t splitrecord(std::string_view bytes, bool atend, std::size_t& take);
+
+// Receives what the records hold, in the order of the file.
+class RecordSink {
+ public:
+  virtual ~RecordSink() = default;
+  // A project header: the project with its name (no links, no tasks).
+  virtual void project(const Project& project) = 0;
+  // A task of the last project, complete with its texts (no links, no
+  // sortkey), once its last record is read.
+  virtual void task(const Task& task) = 0;
+  // A record the load reports and skips: the message and the record.
+  virtual void skipped(const char* message, std::string_view record) = 0;
+};
+
+// The rules of the load: which project and task a record belongs to, and
+// what is skipped with which message. take each record in turn, then
+// finish.
+class RecordRules {
+ public:
+  explicit RecordRules(RecordSink& sink) : sink_(sink) {}
+  void take(std::string_view record);
+  void finish();
+
+ private:
+  void header(std::string_view record);
+  void dates(std::string_view record);
+  void text(std::string_view record, const char* noproject, const char* notask, char (&field)[60]);
+  void endtask();
+
+  RecordSink& sink_;
+  bool project_ = false;  // a header was read
+  bool task_ = false;     // a date record was taken since the last header
+  Task current_{};
+};
+
+// Every record of bytes through the rules into sink.
+void takerecords(std::string_view bytes, RecordSink& sink);
+
+// The columns of a task's date record after its "d": the five dates and
+// the two flags, written as "1" when not 0.
+void appenddatecolumns(std::string& out, const Task& task);
+// The records of the projects of list: every record ended by LF, the tasks
+// in list order, a blank-only text left out.
+void appendrecords(std::string& out, const Project* list);
+std::string formatrecords(const Project* list);

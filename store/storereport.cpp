@@ -1,0 +1,48 @@
+// The notes of a load or a save.
+#include "store/storereport.h"
+
+#include <cstring>
+#include <string_view>
+
+void addnote(StoreReport& report, std::string text, bool keywait) {
+  report.notes.push_back({std::move(text), keywait});
+}
+
+void notefailure(StoreReport& report, StoreStep step, const std::string& path, int error) {
+  struct Verb {
+    StoreStep step;
+    const char* verb;
+  };
+  static constexpr Verb verbs[] = {
+      {StoreStep::open, "open"},        {StoreStep::read, "read"},     {StoreStep::write, "write"},
+      {StoreStep::sync, "sync"},        {StoreStep::close, "close"},   {StoreStep::movebak, "delete"},
+      {StoreStep::createbak, "create"}, {StoreStep::rename, "rename"}, {StoreStep::syncfolder, "sync"},
+  };
+  const char* verb = "";
+  for (const Verb& v : verbs)
+    if (v.step == step) verb = v.verb;
+  report.failed = step;
+  report.error = error;
+  addnote(report, std::string("*** ERROR *** Unable to ") + verb + " " + path + "\n");
+}
+
+void notefailurewhy(StoreReport& report, StoreStep step, const std::string& path, int error) {
+  notefailure(report, step, path, error);
+  std::string& text = report.notes.back().text;
+  text.pop_back();
+  text += ": ";
+  text += errortext(error);
+  text += '\n';
+}
+
+void noteskipped(StoreReport& report, const char* message, std::string_view record) {
+  std::string text = message;
+  text.append(record);
+  text += "\nRecord skipped.\n\n";
+  addnote(report, std::move(text));
+  report.notes.back().recordstart = std::strlen(message);
+  report.notes.back().recordlength = record.size();
+  ++report.skipped;
+}
+
+const char* errortext(int error) { return error == NOTREGULAR ? "Not a regular file" : std::strerror(error); }
