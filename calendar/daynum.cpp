@@ -91,39 +91,17 @@ int16_t weekday(DayNumber n, char* name) {
   return static_cast<int16_t>(r);
 }
 
-namespace {
-
-// The day numbers of the calendar dates of the window, each worked out at
-// its first use: a report that counts days to many dates looks most of
-// them up. 0 marks one not worked out yet (no date of the window has it).
-DayNumber windowdaynumber(int yy, int mm, int dd) {
-  static DayNumber known[100][13][32];
-  DayNumber& n = known[yy][mm][dd];
-  if (n == 0) n = daynumber(static_cast<int16_t>(dd), static_cast<int16_t>(mm), static_cast<int16_t>(fullyear(yy)));
-  return n;
-}
-
-}  // namespace
-
 bool textdaynumber(const char* text, DayNumber& n) {
   // A date written by this system reads as its digits, without the scanner
   // (which would read on through a digit after the eighth character).
   if (isdigitdate(text) && !isasciidigit(text[8])) {
-    const int yy = twodigits(text), mm = twodigits(text + 3), dd = twodigits(text + 6);
-    n = mm >= 1 && mm <= 12 && dd >= 1 && dd <= 31 ? windowdaynumber(yy, mm, dd) : digitdaynumber(text);
+    n = digitdaynumber(text);
     return true;
   }
   int yy, mm, dd;
   if (!scandate(text, yy, mm, dd)) return false;
   n = daynumber(static_cast<int16_t>(dd), static_cast<int16_t>(mm), static_cast<int16_t>(fullyear(yy)));
   return true;
-}
-
-bool othercolumnsdaynumber(const char* columns, DayNumber& n) {
-  char text[9];
-  std::memcpy(text, columns, 8);
-  text[8] = '\0';
-  return textdaynumber(text, n);
 }
 
 int16_t daysuntil(const char* date, const char* reference) {

@@ -17,7 +17,7 @@ extern const char* const daynames[7];
 
 constexpr DayNumber daynumber(int16_t day, int16_t month, int16_t year) {
   // The year counted from March: January and February belong to the year
-  // before (worked out without a branch, for many dates in a row).
+  // before.
   const int32_t early = month <= 2;
   const int32_t m = month - 3 + 12 * early;
   const int16_t y = static_cast<int16_t>(year - early);
@@ -54,29 +54,12 @@ constexpr int fullyear(int yy) {
 bool scandate(const char* text, int& yy, int& mm, int& dd);
 
 // Whether the first eight characters are six digits and two slashes, as
-// in "yy/mm/dd" (a set date as this system writes it). Written out: the hot
-// test of every date the reports and the sort read. It stops at the first
-// character that does not fit, so a shorter text is never read past its
-// terminator.
+// in "yy/mm/dd" (a set date as this system writes it). It stops at the
+// first character that does not fit, so a shorter text is never read past
+// its terminator.
 inline bool isdigitdate(const char* t) {
   return isasciidigit(t[0]) && isasciidigit(t[1]) && t[2] == '/' && isasciidigit(t[3]) && isasciidigit(t[4]) &&
          t[5] == '/' && isasciidigit(t[6]) && isasciidigit(t[7]);
-}
-
-// isdigitdate, without a branch for each character: the eight characters
-// at t read as one word.
-inline bool isdigitdateword(const char* t) {
-  uint64_t word;
-  std::memcpy(&word, t, sizeof word);
-  // Each character less its expected one ("0" or "/"), in the order of the
-  // bytes in memory: a digit becomes 0-9, a slash 0.
-  const uint64_t expected = 0x3030'2f30'302f'3030ull;  // "00/00/00", first character lowest
-  const uint64_t less = word ^ expected;
-  const uint64_t slashes = 0x0000'ff00'00ff'0000ull;
-  // A byte of at most 9 stays below 0x80 with 0x76 added, and carries into
-  // the next only from a byte of 0x8a or more, whose own high bit is seen.
-  const uint64_t high = (less + 0x7676'7676'7676'7676ull) | less;
-  return ((less & slashes) | (high & 0x8080'8080'8080'8080ull)) == 0;
 }
 
 // The number that the two digits at t write.
@@ -88,16 +71,6 @@ constexpr DayNumber digitdaynumber(const char* text) {
                    static_cast<int16_t>(fullyear(twodigits(text))));
 }
 
-// textdaynumber of the DateText whose eight characters stand at columns,
-// which need not end there (the columns of a date record).
-bool othercolumnsdaynumber(const char* columns, DayNumber& n);
-inline bool columnsdaynumber(const char* columns, DayNumber& n) {
-  // The DateText ends after its eighth character.
-  if (!isdigitdate(columns)) return othercolumnsdaynumber(columns, n);
-  n = digitdaynumber(columns);
-  return true;
-}
-
 // A DateText is set unless its first character is a blank.
 inline bool dateisset(const char* date) { return date[0] != ' '; }
 
@@ -106,11 +79,3 @@ inline bool dateisset(const char* date) { return date[0] != ' '; }
 // through the century window, other texts in a consistent total order.
 // Result below, equal to or above 0, as strcmp.
 int datecompare(const char* a, const char* b);
-// The same order as one integer, for sorting many tasks: 0 for eight
-// blanks, above 0 for a digit date ("yy/mm/dd", the century window
-// applied); -1 for any other text, which only datecompare orders.
-inline int32_t dateorder(const char* date) {
-  if (std::memcmp(date, "        ", 8) == 0) return 0;
-  if (!isdigitdateword(date)) return -1;
-  return 1 + fullyear(twodigits(date)) * 10000 + twodigits(date + 3) * 100 + twodigits(date + 6);
-}

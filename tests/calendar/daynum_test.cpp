@@ -207,30 +207,6 @@ TEST(DateCompare, AgreesWithDayNumbersAndIsATotalOrder) {
   }
 }
 
-// The integer order agrees with datecompare wherever it gives a number,
-// and gives none (-1) for the texts only datecompare orders.
-TEST(DateOrder, AgreesWithDateCompareWhereItGivesANumber) {
-  std::vector<std::string> texts = {"        ", "00/01/01", "79/12/31", "80/01/01", "99/12/31", "89/11/17",
-                                    "89/13/40", "00/00/00", "89/11/17 10:05:03"};
-  for (int y = 0; y < 100; y += 7)
-    for (int m = 1; m <= 12; m += 5) {
-      char text[16];
-      std::snprintf(text, sizeof text, "%02d/%02d/%02d", y, m, (y + m) % 28 + 1);
-      texts.push_back(text);
-    }
-  const auto sign = [](int v) { return (v > 0) - (v < 0); };
-  for (const std::string& a : texts) {
-    for (const std::string& b : texts) {
-      ASSERT_GE(dateorder(a.c_str()), 0) << a;
-      EXPECT_EQ(sign(dateorder(a.c_str()) - dateorder(b.c_str())), sign(datecompare(a.c_str(), b.c_str())))
-          << a << " vs " << b;
-    }
-  }
-  EXPECT_EQ(dateorder("        "), 0);
-  for (const char* other : {"hello!!!", " 1/02/03", "  /  /  ", "89/1a/17", "89-11-17", "\xff" "9/11/17"})
-    EXPECT_EQ(dateorder(other), -1) << other;
-}
-
 // Digit dates are read without the scanner: the same day numbers as the
 // scanner's reading, also where the scanner reads on past eight characters.
 TEST(TextDayNumber, DigitDatesReadAsTheScannerReadsThem) {
