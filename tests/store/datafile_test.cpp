@@ -746,3 +746,60 @@ TEST_F(DataFile, RecordsReadInBlocksAreTheRecordsOfTheWholeFile) {
   fileops = systemfileops;
   EXPECT_EQ(records.substr(records.size() - 2), "!" + std::to_string(EIO));
 }
+
+namespace {
+
+using namespace storetest;
+
+// A file another program left changed is merged only when it reads whole;
+// else the save merges nothing, writes project.sav and says why, and the
+// next save of the run goes there too.
+TEST_F(DataFile, ChangedFileThatDoesNotReadWholeIsNotMergedButSavedBeside) {
+  const std::string base = "hGarden\n" + daterecord("27/01/10") + "\ntDig\nhShed\n" + daterecord("27/01/11") + "\n";
+  const std::string whole = base + "hAdded elsewhere\n";
+  const struct Case {
+    const char* name;
+    std::string ondisk;
+    const char* why;  // empty: merged
+  } cases[] = {
+      {"cut to nothing", "", "(it is empty)"},
+      {"only NULs and blanks", std::string("\0\0 \n\0", 5), "(it is empty)"},
+      {"cut inside a date record", base.substr(0, 30), "(line 2 is not a record)"},
+      {"cut inside a text record", base.substr(0, base.find("ig\n") + 1), "(line 3 is not a record)"},
+      {"a line that is no record", "hGarden\nxyz\n" + base, "(line 2 is not a record)"},
+      {"changed and whole", whole, ""},
+      {"a last date record without its line end", whole + daterecord("27/01/12"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    load(base);
+    Task* added = newtaskrecord();
+    setdescription(added, "Mine");
+    addtask(projectlist, added);
+    changed = 1;
+    writefile(folder / "project.dat", c.ondisk);
+    fs::remove(folder / "project.sav");
+    const std::string said = save();
+    if (*c.why == '\0') {
+      EXPECT_NE(said.find("Merged with changes saved elsewhere"), std::string::npos) << said;
+      EXPECT_NE(dat().find("tMine\n"), std::string::npos);
+      EXPECT_NE(dat().find("hAdded elsewhere\n"), std::string::npos);
+      continue;
+    }
+    EXPECT_NE(said.find("was changed elsewhere and could not be read whole " + std::string(c.why) + ": saved to " +
+                        savpath),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(dat(), c.ondisk) << "the file not read whole is left as it is";
+    EXPECT_EQ(readfile(folder / "project.sav"), "hGarden\n" + daterecord(U) + "\ntMine\nw\n" + daterecord("27/01/10") +
+                                                    "\ntDig\nw\nhShed\n" + daterecord("27/01/11") + "\nt\nw\n")
+        << "every task the planner held";
+    changed = 1;
+    fs::remove(folder / "project.sav");
+    save();
+    EXPECT_TRUE(exists("project.sav")) << "a later save of the run goes beside too";
+    EXPECT_EQ(dat(), c.ondisk);
+  }
+}
+
+}  // namespace
