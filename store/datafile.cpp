@@ -41,9 +41,7 @@ class ListBuilder : public RecordSink {
     last_ = created;
   }
   void task(const Task& read) override {
-    Task* created = newtaskrecord();
-    *created = read;
-    pending_.push_back(created);
+    pending_.push_back(copytaskrecord(read));
   }
   void skipped(const char* message, std::string_view record) override { noteskipped(report_, message, record); }
 

@@ -22,6 +22,16 @@ void takedate(char (&date)[9], std::string_view record, std::size_t column) {
 // A flag column: the code of its character less that of "0".
 int16_t takeflag(char c) { return int16_t(static_cast<unsigned char>(c) - '0'); }
 
+// The place of the first CR or LF in bytes, or its size.
+std::size_t lineend(std::string_view bytes) {
+  const char* const start = bytes.data();
+  const auto at = [&](const void* found, std::size_t otherwise) {
+    return found != nullptr ? std::size_t(static_cast<const char*>(found) - start) : otherwise;
+  };
+  const std::size_t lf = at(std::memchr(start, '\n', bytes.size()), bytes.size());
+  return at(std::memchr(start, '\r', lf), lf);
+}
+
 void appendline(std::string& out, char kind, std::string_view text) {
   out += kind;
   out.append(text);
@@ -34,7 +44,7 @@ std::size_t splitrecord(std::string_view bytes, bool atend, std::size_t& take) {
   // A line end within reach: at most MAXREAD characters before an LF or a
   // lone CR, or MAXREAD - 1 before a CR LF.
   const std::size_t window = std::min(bytes.size(), MAXREAD + 1);
-  const std::size_t end = std::min(bytes.substr(0, window).find_first_of("\r\n"), window);
+  const std::size_t end = lineend(bytes.substr(0, window));
   const bool whole = atend || window == MAXREAD + 1;
   // A CR whose next character is not read yet may begin a CR LF.
   if (!whole && (end == window || (end + 1 == bytes.size() && bytes[end] == '\r'))) return 0;
@@ -69,7 +79,7 @@ void RecordRules::dates(std::string_view record) {
   if (!project_) return sink_.skipped("Date record sfound before first project\n", record);
   if (record.size() < DATERECORD) return sink_.skipped("Date record is too short\n", record);
   endtask();
-  current_ = Task{};
+  current_.description[0] = current_.waitingfor[0] = '\0';
   takedate(current_.started, record, STARTEDCOLUMN);
   takedate(current_.ended, record, ENDEDCOLUMN);
   takedate(current_.curdue, record, CURDUECOLUMN);

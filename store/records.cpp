@@ -3,7 +3,7 @@
 #include "store/records.h"
 
 #include <algorithm>
-#include <deque>
+#include <memory>
 
 #include "calendar/daynum.h"
 
@@ -12,20 +12,27 @@ int16_t changed = 0;
 
 namespace {
 
-// Records of one type, made in a deque: no allocation per record, and a
-// record never moves. A discarded record is kept, linked by next, for the
-// next one; the deque empties when no record is left.
+// Records of one type, made in blocks of many: no allocation per record,
+// and a record never moves. A discarded record is kept, linked by next, for
+// the next one; the blocks go when no record is left.
 template <typename Record>
 class RecordPool {
  public:
-  Record* take() {
+  // A record holding the fields of from, its links empty.
+  Record* take(const Record& from) {
     Record* record = spare_;
-    if (record != nullptr)
+    if (record != nullptr) {
       spare_ = record->next;
-    else
-      record = &records_.emplace_back();
+    } else {
+      if (blocks_.empty() || used_ == blocksize) {
+        blocks_.push_back(std::make_unique_for_overwrite<Record[]>(blocksize));
+        used_ = 0;
+      }
+      record = &blocks_.back()[used_++];
+    }
     ++live_;
-    *record = Record{};
+    *record = from;
+    record->next = record->prev = nullptr;
     return record;
   }
 
@@ -33,13 +40,15 @@ class RecordPool {
     record->next = spare_;
     spare_ = record;
     if (--live_ == 0) {
-      records_.clear();
+      blocks_.clear();
       spare_ = nullptr;
     }
   }
 
  private:
-  std::deque<Record> records_;
+  static constexpr std::size_t blocksize = 4096;
+  std::vector<std::unique_ptr<Record[]>> blocks_;
+  std::size_t used_ = 0;  // records taken from the last block
   Record* spare_ = nullptr;
   std::size_t live_ = 0;
 };
@@ -72,14 +81,22 @@ void linkbefore(Project* project, Task* task, Task* last, Task* next) {
 
 bool blankonly(std::string_view text) { return !text.empty() && text.find_first_not_of(' ') == std::string_view::npos; }
 
-Task* newtaskrecord() {
-  Task* task = tasks().take();
-  for (char* date : {task->schedstart, task->started, task->ended, task->curdue, task->origdue, task->sortkey})
-    std::memcpy(date, unsetdate, sizeof unsetdate);
-  return task;
+// A task with every field empty: dates unset, texts empty, flags 0.
+const Task& emptytask() {
+  static const Task empty = [] {
+    Task task{};
+    for (char* date : {task.schedstart, task.started, task.ended, task.curdue, task.origdue, task.sortkey})
+      std::memcpy(date, unsetdate, sizeof unsetdate);
+    return task;
+  }();
+  return empty;
 }
 
-Project* newprojectrecord() { return projects().take(); }
+Task* newtaskrecord() { return tasks().take(emptytask()); }
+
+Task* copytaskrecord(const Task& from) { return tasks().take(from); }
+
+Project* newprojectrecord() { return projects().take(Project{}); }
 
 void discardtask(Task* task) { tasks().give(task); }
 
@@ -166,7 +183,9 @@ void addtask(Project* project, Task* task) {
 // new tasks, where the list's tasks come first among equal keys.
 void addtasks(Project* project, std::vector<Task*>& added) {
   for (Task* task : added) makesortkey(task);
-  std::stable_sort(added.begin(), added.end(), keybefore);
+  // Every file the planner wrote is in order already.
+  if (!std::is_sorted(added.begin(), added.end(), keybefore))
+    std::stable_sort(added.begin(), added.end(), keybefore);
   Task* last = nullptr;
   Task* next = project->tasks;
   for (Task* task : added) {

@@ -71,6 +71,8 @@ extern int16_t changed;
 // program decides what then happens.
 Task* newtaskrecord();
 Project* newprojectrecord();
+// A fresh record holding the fields of from, its links empty.
+Task* copytaskrecord(const Task& from);
 // Discards a task that is not in any list.
 void discardtask(Task* task);
 // Discards a project that is not in projectlist, with all its tasks.
