@@ -77,7 +77,7 @@ void notesavcopy(StoreReport& report, const std::string& path) {
 // The data in memory to savpath, by way of a new temporary file: it stays
 // private (0600) like the hang-up copy. False when it failed (noted).
 bool writecopy(StoreReport& report) {
-  const std::string bytes = formatrecords(projectlist);
+  const std::string bytes = formatrecords(projectlist, basebytes.size());
   int error = 0;
   const StoreStep step = writefile(tmppath, bytes, error);
   if (step != StoreStep::none) {
@@ -234,7 +234,7 @@ StoreReport savefile(const std::string& path, const Project* keep) {
   if (!mergeifchanged(target, keep, report)) return report;
 
   // The text first: running out of memory leaves no file behind.
-  std::string bytes = formatrecords(projectlist);
+  std::string bytes = formatrecords(projectlist, basebytes.size());
   const std::string temporary = target == path ? tmppath : folderof(target) + "/project.tmp";
   const FileMode mode = modeof(target);
   int error = 0;

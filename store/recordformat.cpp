@@ -150,8 +150,9 @@ void appendrecords(std::string& out, const Project* list) {
   }
 }
 
-std::string formatrecords(const Project* list) {
+std::string formatrecords(const Project* list, std::size_t expected) {
   std::string out;
+  out.reserve(expected + expected / 16);
   appendrecords(out, list);
   return out;
 }

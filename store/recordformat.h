@@ -68,4 +68,6 @@ void appenddatecolumns(std::string& out, const Task& task);
 // The records of the projects of list: every record ended by LF, the tasks
 // in list order, a blank-only text left out.
 void appendrecords(std::string& out, const Project* list);
-std::string formatrecords(const Project* list);
+// The same text on its own; expected, about how long it will be (the size
+// of the file last read), lets it be made in one piece.
+std::string formatrecords(const Project* list, std::size_t expected = 0);
