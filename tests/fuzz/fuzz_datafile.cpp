@@ -22,6 +22,7 @@
 #include "store/datafile.h"
 #include "store/datapaths.h"
 #include "store/fileops.h"
+#include "store/recordformat.h"
 #include "store/records.h"
 #include "tests/support/testfiles.h"
 
@@ -129,6 +130,31 @@ std::string saveall() {
   return readfile(datpath);
 }
 
+// The records of bytes split whole, and split as a read of blocks of the
+// given size splits them (more to come until the last block), must agree.
+void checkblocks(std::string_view bytes, std::size_t blocksize) {
+  std::string whole, blocks;
+  std::size_t take = 0;
+  for (std::string_view rest = bytes; const std::size_t used = splitrecord(rest, true, take); rest.remove_prefix(used))
+    whole.append(rest.substr(0, take)) += '\n';
+  std::string buffer;
+  std::size_t fed = 0;
+  for (;;) {
+    const bool atend = fed == bytes.size();
+    std::size_t used = splitrecord(buffer, atend, take);
+    if (used != 0) {
+      blocks.append(std::string_view(buffer).substr(0, take)) += '\n';
+      buffer.erase(0, used);
+      continue;
+    }
+    if (atend) break;
+    const std::size_t more = std::min(blocksize, bytes.size() - fed);
+    buffer.append(bytes.substr(fed, more));
+    fed += more;
+  }
+  check(whole == blocks, "records split in blocks differ from the whole");
+}
+
 int nosync(int) { return 0; }
 
 void removefolder() {
@@ -173,6 +199,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dat = folder + "/project.dat";
   check(testfiles::writefile(dat, std::string_view(reinterpret_cast<const char*>(data), size)),
         "cannot write the input file");
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  checkblocks(input, size == 0 ? 1 : std::size_t(data[0]) % 200 + 1);
   load();
   checklists();
 
