@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "base/ascii.h"
-#include "console/textcase.h"
+#include "base/textcase.h"
 
 namespace {
 
