@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <span>
 
-#include "alarmset/alarmfile.h"
-#include "alarmset/alarmio.h"
+#include "alarmfile/alarmfile.h"
+#include "alarmfile/alarmio.h"
 
 namespace {
 

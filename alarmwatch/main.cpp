@@ -24,10 +24,11 @@
 #include <string>
 #include <vector>
 
-#include "alarmset/alarmio.h"
-#include "base/pathfolder.h"
-#include "alarmwatch/alarmslots.h"
+#include "alarmfile/alarmfile.h"
+#include "alarmfile/alarmio.h"
+#include "alarmwatch/alarmtimes.h"
 #include "alarmwatch/ring.h"
+#include "base/pathfolder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // session is there.
 #pragma once
 
-#include "alarmwatch/alarmslots.h"
+#include "alarmwatch/alarmtimes.h"
 
 // "*** ALARM *** 02:30 PM call home", a bell, a line end; then the
 // notification, started without waiting for it.

@@ -1,8 +1,8 @@
 // The end of a program that has run out of memory. Every folder may call
-// it; the console defines it, since it clears the screen before it says so.
+// it; each program defines it, so that no layer below the screens decides
+// how the user is told. The planner's (planner/nomemory.cpp) clears the
+// screen, writes "*** ERROR *** Out of memory" and "Aborting program", and
+// ends the program with exit code 1; nothing is saved.
 #pragma once
 
-// Clears the screen, writes "*** ERROR *** Out of memory" and
-// "Aborting program", and ends the program with exit code 1. Nothing is
-// saved.
 [[noreturn]] void nomemory();

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "base/textcase.h"
 #include "calendar/clock.h"
 #include "calendar/daynum.h"
-#include "console/textcase.h"
 
 char todaytext[20];
 bool todaytextset = false;

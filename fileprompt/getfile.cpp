@@ -19,12 +19,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/pathfolder.h"
 #include "console/forms.h"
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/screen.h"
 #include "fileprompt/fileexists.h"
-#include "store/datapaths.h"
 
 namespace {
 

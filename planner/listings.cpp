@@ -4,13 +4,13 @@
 
 #include <string>
 
+#include "base/textcase.h"
 #include "console/choice.h"
 #include "console/forms.h"
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/pager.h"
 #include "console/screen.h"
-#include "console/textcase.h"
 #include "planner/duereport.h"
 #include "planner/filecommands.h"
 #include "planner/projects.h"

@@ -1,11 +1,11 @@
 // The main menu.
 #include "planner/mainmenu.h"
 
+#include "base/textcase.h"
 #include "console/choice.h"
 #include "console/forms.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "console/textcase.h"
 #include "planner/filecommands.h"
 #include "planner/listings.h"
 #include "planner/projects.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "base/textcase.h"
 #include "console/choice.h"
 #include "console/forms.h"
 #include "console/keys.h"
 #include "console/screen.h"
-#include "console/textcase.h"
 #include "planner/filecommands.h"
 #include "planner/report.h"
 #include "planner/taskcard.h"

@@ -26,10 +26,6 @@ std::string startdirectory() {
 
 }  // namespace
 
-void addbackslash(std::string& directory) {
-  if (!directory.empty() && directory.back() != '/') directory += '/';
-}
-
 void joinname(const char* variable, const char* filename, std::string& result, std::string& message) {
   const char* value = std::getenv(variable);
   message.clear();

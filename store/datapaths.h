@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "base/pathfolder.h"  // addbackslash
+
 extern std::string datpath;
 extern std::string tmppath;
 extern std::string bakpath;
 extern std::string savpath;
 extern std::string lckpath;
-
-// Ends a folder name with "/"; an empty name (the current directory) stays
-// empty.
-void addbackslash(std::string& directory);
 
 // result = the folder named by the environment variable, ended by
 // addbackslash, then filename. When the variable is not set, result is

@@ -6,7 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "alarmwatch/alarmslots.h"
+#include "alarmfile/alarmfile.h"
+#include "alarmwatch/alarmtimes.h"
 #include "tests/alarmset/alarmtest.h"
 
 namespace {

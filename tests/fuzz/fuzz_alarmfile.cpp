@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "alarmset/alarmfile.h"
+#include "alarmfile/alarmfile.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "alarmset/alarmio.h"
+#include "alarmfile/alarmio.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,9 +1,9 @@
-#include "alarmset/alarmfile.h"
+#include "alarmfile/alarmfile.h"
 
 #include <cstdio>
 
 #include "base/ascii.h"
-#include "console/textcase.h"
+#include "base/textcase.h"
 
 namespace {
 
@@ -93,4 +93,40 @@ int addalarm(AlarmBuffer& buffer, AlarmTime time, std::string_view meridiem,
   int slot = findfreeslot(buffer);
   if (slot >= 0) fillslot(buffer, slot, time, meridiem, words);
   return slot;
+}
+
+int alarmhour(unsigned char hourbyte) {
+  if (hourbyte < 24) return hourbyte;
+  if (hourbyte == 24) return 12;
+  return -1;
+}
+
+std::string alarmdescription(const unsigned char* slot) {
+  std::string text;
+  for (std::size_t pos = descriptionoffset; pos < alarmslotsize; ++pos) {
+    const unsigned char c = slot[pos];
+    if (c == ' ' && (pos + 1 == alarmslotsize || slot[pos + 1] == ' ')) break;
+    text += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
+  }
+  return text;
+}
+
+std::vector<Alarm> readalarms(const AlarmBuffer& buffer) {
+  std::vector<Alarm> alarms;
+  for (std::size_t slot = 0; slot < alarmslotcount; ++slot) {
+    const unsigned char* base = buffer.data() + slot * alarmslotsize;
+    if (base[minuteoffset] == freeslotmark) continue;
+    Alarm alarm;
+    alarm.slot = static_cast<int>(slot);
+    alarm.hour = alarmhour(base[houroffset]);
+    alarm.minute = base[minuteoffset] < 60 ? base[minuteoffset] : -1;
+    if (!alarm.valid()) alarm.hour = alarm.minute = -1;
+    alarm.description = alarmdescription(base);
+    alarms.push_back(std::move(alarm));
+  }
+  return alarms;
+}
+
+void freealarm(AlarmBuffer& buffer, int slot) {
+  buffer[static_cast<std::size_t>(slot) * alarmslotsize + minuteoffset] = freeslotmark;
 }

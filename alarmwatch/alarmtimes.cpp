@@ -1,4 +1,4 @@
-#include "alarmwatch/alarmslots.h"
+#include "alarmwatch/alarmtimes.h"
 
 #include <cstdio>
 
@@ -13,38 +13,6 @@ int floormod(std::int64_t value, int divisor) {
 
 }  // namespace
 
-int alarmhour(unsigned char hourbyte) {
-  if (hourbyte < 24) return hourbyte;
-  if (hourbyte == 24) return 12;
-  return -1;
-}
-
-std::string alarmdescription(const unsigned char* slot) {
-  std::string text;
-  for (std::size_t pos = descriptionoffset; pos < alarmslotsize; ++pos) {
-    const unsigned char c = slot[pos];
-    if (c == ' ' && (pos + 1 == alarmslotsize || slot[pos + 1] == ' ')) break;
-    text += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
-  }
-  return text;
-}
-
-std::vector<Alarm> readalarms(const AlarmBuffer& buffer) {
-  std::vector<Alarm> alarms;
-  for (std::size_t slot = 0; slot < alarmslotcount; ++slot) {
-    const unsigned char* base = buffer.data() + slot * alarmslotsize;
-    if (base[minuteoffset] == freeslotmark) continue;
-    Alarm alarm;
-    alarm.slot = static_cast<int>(slot);
-    alarm.hour = alarmhour(base[houroffset]);
-    alarm.minute = base[minuteoffset] < 60 ? base[minuteoffset] : -1;
-    if (!alarm.valid()) alarm.hour = alarm.minute = -1;
-    alarm.description = alarmdescription(base);
-    alarms.push_back(std::move(alarm));
-  }
-  return alarms;
-}
-
 std::string alarmclock(const Alarm& alarm) {
   if (!alarm.valid()) return "??:?? ??";
   const int twelve = alarm.hour % 12 == 0 ? 12 : alarm.hour % 12;
@@ -57,10 +25,6 @@ std::string alarmline(const Alarm& alarm) {
   std::string line = alarmclock(alarm);
   if (!alarm.description.empty()) line += " " + alarm.description;
   return line;
-}
-
-void freealarm(AlarmBuffer& buffer, int slot) {
-  buffer[static_cast<std::size_t>(slot) * alarmslotsize + minuteoffset] = freeslotmark;
 }
 
 std::int64_t wallminute(std::time_t moment) {

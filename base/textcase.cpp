@@ -1,4 +1,4 @@
-#include "console/textcase.h"
+#include "base/textcase.h"
 
 int downcase(int code) { return code >= 'A' && code <= 'Z' ? code + 32 : code; }
 

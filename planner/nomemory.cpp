@@ -1,5 +1,6 @@
-// The end of a program out of memory: the screen cleared, the reason, exit
-// code 1.
+// The planner's end when memory runs out: the screen cleared, the reason,
+// exit code 1. The layers below only call nomemory; the program decides
+// what it does.
 #include "base/nomemory.h"
 
 #include <cstdlib>

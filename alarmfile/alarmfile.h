@@ -1,18 +1,20 @@
-// The alarm file as alarmset writes it: exactly 300 bytes, five slots of 60
-// bytes, slot 0 first, no header. One slot:
+// The alarm file as alarmset writes it and alarmwatch reads it: exactly
+// 300 bytes, five slots of 60 bytes, slot 0 first, no header. One slot:
 //   offset 0      minute (0-59), or FFh when the slot is free
 //   offset 1      hour on the 24-hour clock (FFh in a new file)
 //   offsets 2-7   display text "%02d%02d%cM", e.g. "0230PM"
 //   offsets 8-59  description: the words, each followed by one blank, then
 //                 one more blank; the bytes behind keep what was there
 // The functions here work on a buffer in memory only, so they take any
-// file content; alarmio.h does the reading and writing.
+// file content; alarmio.h reads and writes the file on disk.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 constexpr std::size_t alarmslotsize = 60;
 constexpr std::size_t alarmslotcount = 5;
@@ -58,3 +60,28 @@ void fillslot(AlarmBuffer& buffer, int slot, AlarmTime time,
 // file is full.
 int addalarm(AlarmBuffer& buffer, AlarmTime time, std::string_view meridiem,
              std::span<const char* const> words);
+
+// A set slot as the watcher reads it.
+struct Alarm {
+  int slot = 0;     // 0-4
+  int hour = -1;    // 0-23, -1 when the hour byte is no clock hour
+  int minute = -1;  // 0-59, -1 when the minute byte is no clock minute
+  std::string description;
+
+  bool valid() const { return hour >= 0 && minute >= 0; }
+  int minuteofday() const { return hour * 60 + minute; }
+};
+
+// The set slots (byte 0 not FFh), in slot order.
+std::vector<Alarm> readalarms(const AlarmBuffer& buffer);
+
+// The hour byte on the 24-hour clock: 0-23 as they are, 24 (as older files
+// store noon) is 12; -1 for anything else.
+int alarmhour(unsigned char hourbyte);
+
+// The description: the slot's text from offset 8 up to the two blanks that
+// end it (or the end of the slot), control characters shown as "?".
+std::string alarmdescription(const unsigned char* slot);
+
+// Marks the slot free (byte 0 FFh) and leaves its other bytes.
+void freealarm(AlarmBuffer& buffer, int slot);

@@ -13,7 +13,7 @@
 
 #include <string>
 
-#include "alarmset/alarmfile.h"
+#include "alarmfile/alarmfile.h"
 
 // The step that failed, for the caller's message.
 enum class AlarmStep { none, open, lock, create, read, write, close };
