@@ -131,21 +131,53 @@ void takerecords(std::string_view bytes, RecordSink& sink) {
   rules.finish();
 }
 
-void appenddatecolumns(std::string& out, const Task& task) {
-  for (const char* date : {task.started, task.ended, task.curdue, task.schedstart, task.origdue}) out.append(date, 8);
-  out += task.milestone != 0 ? '1' : '0';
-  out += task.critical != 0 ? '1' : '0';
+namespace {
+
+// The longest date columns and the longest lines of a task.
+constexpr std::size_t DATECOLUMNS = DATERECORD - 1;
+constexpr std::size_t TASKLINES = 1 + DATECOLUMNS + 1 + 2 * (1 + TASKTEXTMAX + 1);
+
+// Writes the date columns of a task at at; gives the place after them.
+char* putdatecolumns(char* at, const Task& task) {
+  for (const char* date : {task.started, task.ended, task.curdue, task.schedstart, task.origdue}) {
+    std::memcpy(at, date, 8);
+    at += 8;
+  }
+  *at++ = task.milestone != 0 ? '1' : '0';
+  *at++ = task.critical != 0 ? '1' : '0';
+  return at;
 }
 
+// A text line of a task, unless the text is blank-only.
+char* puttext(char* at, char kind, std::string_view text) {
+  if (blankonly(text)) return at;
+  *at++ = kind;
+  std::memcpy(at, text.data(), text.size());
+  at += text.size();
+  *at++ = '\n';
+  return at;
+}
+
+}  // namespace
+
+void appenddatecolumns(std::string& out, const Task& task) {
+  char columns[DATECOLUMNS];
+  out.append(columns, std::size_t(putdatecolumns(columns, task) - columns));
+}
+
+// Each task's lines made in a buffer of their own and appended at once.
 void appendrecords(std::string& out, const Project* list) {
   for (const Project* project = list; project != nullptr; project = project->next) {
     appendline(out, 'h', projectname(project));
     for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-      out += 'd';
-      appenddatecolumns(out, *task);
-      out += '\n';
-      if (!blankonly(taskdescription(task))) appendline(out, 't', taskdescription(task));
-      if (!blankonly(taskwaitingfor(task))) appendline(out, 'w', taskwaitingfor(task));
+      char lines[TASKLINES];
+      char* at = lines;
+      *at++ = 'd';
+      at = putdatecolumns(at, *task);
+      *at++ = '\n';
+      at = puttext(at, 't', taskdescription(task));
+      at = puttext(at, 'w', taskwaitingfor(task));
+      out.append(lines, std::size_t(at - lines));
     }
   }
 }
