@@ -264,18 +264,13 @@ TEST_P(FileChanged, PlannerGoesOnAndItsSaveLosesNoTask) {
   EXPECT_TRUE(code == 0 || said.find("project.sav") != std::string::npos)
       << "exit code 1 without a word of project.sav:\n" << screen;
 
-  // What the planner held once the file changed: at "-f", which loads only
-  // after its key, the whole records of the file then (none when it is
-  // gone); else what it loaded, less the tasks that a whole file saved
-  // elsewhere left out, which a merge drops.
+  // What the planner held once the file changed: what it read at the start
+  // ("-f" builds its records from the bytes its report read), less the
+  // tasks that a whole file saved elsewhere left out, which a merge drops.
   const Tasks originals = recordsof(original).tasks;
   const Tasks now = after ? recordsof(*after).tasks : Tasks{};
   const Tasks theirs = change.whole ? now : Tasks{};
-  Tasks held;
-  if (moment == Moment::duecheckwaits)
-    held = change.whole ? theirs : common(now, originals);
-  else
-    held = change.whole ? common(originals, theirs) : originals;
+  const Tasks held = change.whole ? common(originals, theirs) : originals;
 
   const auto files = savedfiles();
   std::set<std::string> projects;
