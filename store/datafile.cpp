@@ -139,13 +139,14 @@ std::string notreadwhole(std::string_view bytes) {
 // any more, another program or machine saved since, and its records are
 // merged into projectlist, whose new base they are. A file gone missing is
 // no change. False when the file cannot be read: the save must not go on.
-bool mergeifchanged(const std::string& path, const Project* keep, StoreReport& report) {
+bool mergeifchanged(const std::string& path, const Project* keep, FileIdentity& read, StoreReport& report) {
   std::string ondisk;
   int error = 0;
   bool same = false;
+  read = {};
   // Compared first; read whole only when it differs.
-  StoreStep step = filematches(path, basebytes, same, error);
-  if (step == StoreStep::none && !same) step = readwhole(path, ondisk, error);
+  StoreStep step = filematches(path, basebytes, same, error, &read);
+  if (step == StoreStep::none && !same) step = readwhole(path, ondisk, error, &read);
   if (step == StoreStep::open && error == ENOENT) return true;
   if (step != StoreStep::none) {
     notefailurewhy(report, StoreStep::read, path, error);
@@ -224,6 +225,10 @@ StoreReport loadfrom(std::string bytes) {
   return report;
 }
 
+// How often a save begins anew when another program puts its own file in
+// place while the save runs, before it writes project.sav instead.
+constexpr int SAVETRIES = 3;
+
 StoreReport savefile(const std::string& path, const Project* keep) {
   StoreReport report;
   if (datanotread) {
@@ -231,20 +236,36 @@ StoreReport savefile(const std::string& path, const Project* keep) {
     return report;
   }
   const std::string target = linktarget(path);
-  if (!mergeifchanged(target, keep, report)) return report;
-
-  // The text first: running out of memory leaves no file behind.
-  std::string bytes = formatrecords(projectlist, basebytes.size());
   const std::string temporary = target == path ? tmppath : folderof(target) + "/project.tmp";
-  const FileMode mode = modeof(target);
-  int error = 0;
-  const StoreStep step = writefile(temporary, bytes, error, &mode);
-  if (step != StoreStep::none) {
-    notefailure(report, step, temporary, error);
-    return report;
+  for (int attempt = 0; attempt < SAVETRIES; ++attempt) {
+    // The file as it is now merged in, and what was read of it noted, so
+    // that its replacement is known to take the place of that very file.
+    FileIdentity read;
+    if (!mergeifchanged(target, keep, read, report)) return report;
+
+    // The text first: running out of memory leaves no file behind.
+    std::string bytes = formatrecords(projectlist, basebytes.size());
+    const FileMode mode = modeof(target);
+    int error = 0;
+    const StoreStep step = writefile(temporary, bytes, error, &mode);
+    if (step != StoreStep::none) {
+      notefailure(report, step, temporary, error);
+      return report;
+    }
+    switch (replacekeepingbak(target, temporary, bakpath, mode, read, report)) {
+      case Replaced::done:
+        basebytes = std::move(bytes);  // the bytes written are the base now
+        return report;
+      case Replaced::failed:
+        return report;
+      case Replaced::raced:
+        break;  // another program's file is in place: merged at the next try
+    }
   }
-  // The bytes written are the base now.
-  if (replacekeepingbak(target, temporary, bakpath, mode, report)) basebytes = std::move(bytes);
+  datanotread = true;
+  if (writecopy(report))
+    addnote(report, path + " was replaced by another program during each of " + std::to_string(SAVETRIES) +
+                        " saves: the data is written to " + savpath + " instead\n");
   return report;
 }
 
