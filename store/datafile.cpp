@@ -101,37 +101,28 @@ void savecopy(StoreReport& report, const std::string& path) {
                         " instead\n");
 }
 
-// Counts the records taken and tells whether one was skipped.
-class RecordCheck : public RecordSink {
+// Counts the projects of a file's records.
+class ProjectCount : public RecordSink {
  public:
   void project(const Project&) override { ++projects; }
   void task(const Task&) override {}
-  void skipped(const char*, std::string_view) override { bad = true; }
+  void skipped(const char*, std::string_view) override {}
   std::size_t projects = 0;
-  bool bad = false;
 };
 
 // Why bytes another program saved cannot be merged, or empty when they
-// can: every line must be a record the load takes, the last one whole (a
-// last line without its line end is taken only when it is a whole date
-// record), and a file of no records while the base held projects is one
-// cut to nothing.
+// can: every line must be a record the load takes, the last one whole, and
+// a file of no records (nothing, NULs, blanks) while the base held projects
+// is one cut to nothing.
 std::string notreadwhole(std::string_view bytes) {
   if (bytes.find_first_not_of(std::string_view(" \0\r\n", 4)) == std::string_view::npos) {
-    RecordCheck base;
+    ProjectCount base;
     takerecords(basebytes, base);
     return base.projects != 0 ? "it is empty" : "";
   }
-  RecordCheck check;
-  RecordRules rules(check);
-  std::size_t line = 0, take = 0;
-  for (std::string_view rest = bytes; const std::size_t used = splitrecord(rest, true, take); rest.remove_prefix(used)) {
-    ++line;
-    const std::string_view record = rest.substr(0, take);
-    rules.take(record);
-    const bool cut = used == rest.size() && used == take && !(record[0] == 'd' && take >= DATERECORD);
-    if (check.bad || cut) return "line " + std::to_string(line) + " is not a record";
-  }
+  std::size_t line = 0;
+  std::string_view record;
+  if (!allrecords(bytes, line, record)) return "line " + std::to_string(line) + " is not a record";
   return "";
 }
 

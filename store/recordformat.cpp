@@ -160,6 +160,37 @@ char* puttext(char* at, char kind, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Tells whether a record was skipped.
+class SkipCheck : public RecordSink {
+ public:
+  void project(const Project&) override {}
+  void task(const Task&) override {}
+  void skipped(const char*, std::string_view) override { bad = true; }
+  bool bad = false;
+};
+
+}  // namespace
+
+bool allrecords(std::string_view bytes, std::size_t& badline, std::string_view& badrecord) {
+  SkipCheck check;
+  RecordRules rules(check);
+  std::size_t line = 0, take = 0;
+  for (std::string_view rest = bytes; const std::size_t used = splitrecord(rest, true, take); rest.remove_prefix(used)) {
+    ++line;
+    const std::string_view record = rest.substr(0, take);
+    rules.take(record);
+    const bool cut = used == rest.size() && used == take && !(record[0] == 'd' && take >= DATERECORD);
+    if (check.bad || cut) {
+      badline = line;
+      badrecord = record;
+      return false;
+    }
+  }
+  return true;
+}
+
 void appenddatecolumns(std::string& out, const Task& task) {
   char columns[DATECOLUMNS];
   out.append(columns, std::size_t(putdatecolumns(columns, task) - columns));

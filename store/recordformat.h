@@ -62,6 +62,12 @@ class RecordRules {
 // Every record of bytes through the rules into sink.
 void takerecords(std::string_view bytes, RecordSink& sink);
 
+// Whether bytes read whole as records: false, with the number of the first
+// line that is no record the load takes and that line, where one is not.
+// A last line without its line end may be cut short, so it counts as one
+// only when it is a whole date record.
+bool allrecords(std::string_view bytes, std::size_t& badline, std::string_view& badrecord);
+
 // The columns of a task's date record after its "d": the five dates and
 // the two flags, written as "1" when not 0.
 void appenddatecolumns(std::string& out, const Task& task);
