@@ -19,17 +19,22 @@
 # BENCH_RUNS (default 10) runs are timed per figure, medians shown; at 1M
 # and more BENCH_RUNS_LARGE (default 3). In process, BENCH_REPS (default 5)
 # runs of every benchmark, medians shown. BENCH_FILTER picks in-process
-# benchmarks; BENCH_MAX=100000 stops earlier.
+# benchmarks, BENCH_INPROCESS=0 leaves them out; BENCH_MAX=100000 stops
+# earlier.
 set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
 max="${BENCH_MAX:-1000000}"
 runs="${BENCH_RUNS:-10}"
 largeruns="${BENCH_RUNS_LARGE:-3}"
+inprocess="${BENCH_INPROCESS:-1}"
 build="$top/build-bench"
 data="$build/bench-data"
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DDUEBOOK_TESTS=OFF >/dev/null
-cmake --build "$build" -j"${BENCH_JOBS:-6}" --target duebook gendata proctime ptyrun floor bench_planner >/dev/null
+targets="duebook gendata proctime ptyrun floor"
+[ "$inprocess" = 0 ] || targets="$targets bench_planner"
+# shellcheck disable=SC2086
+cmake --build "$build" -j"${BENCH_JOBS:-6}" --target $targets >/dev/null
 mkdir -p "$data"
 # The whole processes run on the machine's clock, as a user runs them: a
 # preloaded clock (libfaketime) costs every start some tenths of a ms that
@@ -60,133 +65,138 @@ largestof() { awk -v c="$2" '$c > m { m = $c } END { print m + 0 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
 sizekb() { echo $(( $(stat -c %s "$1") / 1024 )); }
 
-# The in-process figures are medians of BENCH_REPS (default 5) runs of each
-# benchmark, the runs of all benchmarks and sizes shuffled together, so that
-# a busy moment of the machine does not fall on one size alone. Each run
-# starts with no records of another and runs its body once untimed: the
-# figures are those of memory the process has had before (first_ms keeps
-# that first run's time).
-# Load, save and the reports run once on each file, the next file loaded
-# (or read) untimed before each run, as in the planner; BENCH_SAMEFILE=1
-# runs them again and again on the same records instead.
-echo "== in process, medians of ${BENCH_REPS:-5} shuffled runs (per_task: CPU time per task;"
-echo "   bytes_per_task: heap per task after load; first_ms: the first run at that size;"
-echo "   sync_ms, write_ms: a save's time in fsync and in write; own_ms: the rest of it);"
-echo "   load, save and reports"
-if [ -n "${BENCH_SAMEFILE:-}" ]; then
-  echo "   run after run on the same records (BENCH_SAMEFILE)"
-else
-  echo "   each on a file of its own, loaded or read just before"
-fi
-csv="$build/bench-planner.csv"
-BENCH_DATA="$data" BENCH_MAX="$max" "$build/bench/bench_planner" \
-  --benchmark_counters_tabular=true --benchmark_out="$csv" --benchmark_out_format=csv \
-  --benchmark_repetitions="${BENCH_REPS:-5}" --benchmark_enable_random_interleaving=true \
-  --benchmark_report_aggregates_only=true \
-  ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"} >"$build/bench-planner.txt"
-grep -v -e '_mean ' -e '_stddev ' -e '_cv ' "$build/bench-planner.txt"
-# One line per benchmark and size: its median (the line itself when it ran
-# once), the name without the suffix, the columns as the header names them.
 medians="$build/bench-medians.csv"
-awk -F, '
-  /^name,/ { print; next }
-  /^"BM_/ {
-    name = $1; gsub(/"/, "", name)
-    if (name ~ /_(mean|stddev|cv)$/) next
-    sub(/_median$/, "", name); $1 = "\"" name "\""; print
-  }' OFS=, "$csv" >"$medians"
-# The same for the standard deviations, where the runs were repeated.
-stddevs="$build/bench-stddevs.csv"
-awk -F, '
-  /^name,/ { print; next }
-  /^"BM_/ { name = $1; gsub(/"/, "", name); if (sub(/_stddev$/, "", name)) { $1 = "\"" name "\""; print } }
-' OFS=, "$csv" >"$stddevs"
+if [ "$inprocess" != 0 ]; then
+  # The in-process figures are medians of BENCH_REPS (default 5) runs of each
+  # benchmark, the runs of all benchmarks and sizes shuffled together, so that
+  # a busy moment of the machine does not fall on one size alone. Each run
+  # starts with no records of another and runs its body once untimed: the
+  # figures are those of memory the process has had before (first_ms keeps
+  # that first run's time).
+  # Load, save and the reports run once on each file, the next file loaded
+  # (or read) untimed before each run, as in the planner; BENCH_SAMEFILE=1
+  # runs them again and again on the same records instead.
+  echo "== in process, medians of ${BENCH_REPS:-5} shuffled runs (per_task: CPU time per task;"
+  echo "   bytes_per_task: heap per task after load; first_ms: the first run at that size;"
+  echo "   sync_ms, write_ms: a save's time in fsync and in write; own_ms: the rest of it);"
+  echo "   load, save and reports"
+  if [ -n "${BENCH_SAMEFILE:-}" ]; then
+    echo "   run after run on the same records (BENCH_SAMEFILE)"
+  else
+    echo "   each on a file of its own, loaded or read just before"
+  fi
+  csv="$build/bench-planner.csv"
+  BENCH_DATA="$data" BENCH_MAX="$max" "$build/bench/bench_planner" \
+    --benchmark_counters_tabular=true --benchmark_out="$csv" --benchmark_out_format=csv \
+    --benchmark_repetitions="${BENCH_REPS:-5}" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
+    ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"} >"$build/bench-planner.txt"
+  grep -v -e '_mean ' -e '_stddev ' -e '_cv ' "$build/bench-planner.txt"
+  # One line per benchmark and size: its median (the line itself when it ran
+  # once), the name without the suffix, the columns as the header names them.
+  awk -F, '
+    /^name,/ { print; next }
+    /^"BM_/ {
+      name = $1; gsub(/"/, "", name)
+      if (name ~ /_(mean|stddev|cv)$/) next
+      sub(/_median$/, "", name); $1 = "\"" name "\""; print
+    }' OFS=, "$csv" >"$medians"
+  # The same for the standard deviations, where the runs were repeated.
+  stddevs="$build/bench-stddevs.csv"
+  awk -F, '
+    /^name,/ { print; next }
+    /^"BM_/ { name = $1; gsub(/"/, "", name); if (sub(/_stddev$/, "", name)) { $1 = "\"" name "\""; print } }
+  ' OFS=, "$csv" >"$stddevs"
 
-echo
-echo "== time per task (ns, wall clock): (time at N - time at 1 task) / (N - 1)"
-echo "   empty, one: the time of a file without tasks, of one task (ms). The fixed part"
-echo "   is that of one task. save: the whole save; save-io: the save less its writes and"
-echo "   syncs, taken run by run; write: the system's copy of the text into its file cache (more on memory"
-echo "   new to it); sync ms: the time in fsync, in ms a save (the disk writing the bytes"
-echo "   and telling they are written: bound by its latency, not the tasks, up to some MB)."
-echo "   first load, first save: the first run at that size in the process, on memory new"
-echo "   to it (a page fault per 4 kB page, about 2 us on a virtual machine; a large"
-echo "   load's or save's buffers are made present by a few threads side by side, a small"
-echo "   one's page by page). spread: largest / smallest."
-echo "   jitter: how much the time of one task varies from run to run (standard deviation,"
-echo "   ms); over N tasks it alone moves a figure by jitter / N (0.1 ms: 100 ns at 1,000)"
-awk -F, '
-  /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; file++; next }
-  /^"BM_/ {
-    name = $1; gsub(/"/, "", name); split(name, part, "/"); n = part[2] + 0
-    unit = $col["time_unit"]; scale = unit == "ms" ? 1e6 : unit == "us" ? 1e3 : unit == "s" ? 1e9 : 1
-    kind = substr(part[1], 4)
-    if (file == 1) {
-      if (n != 1) next
-      jitter[kind] = $col["real_time"] * scale
-      if (kind == "save" && ("write_ms" in col) && ("own_ms" in col)) {
-        jitter["write"] = $col["write_ms"] * 1e6
-        jitter["save-io"] = $col["own_ms"] * 1e6
+  echo
+  echo "== time per task (ns, wall clock): (time at N - time at 1 task) / (N - 1)"
+  echo "   empty, one: the time of a file without tasks, of one task (ms). The fixed part"
+  echo "   is that of one task. save: the whole save; save-io: the save less its writes and"
+  echo "   syncs, taken run by run; write: the system's copy of the text into its file cache (more on memory"
+  echo "   new to it); sync ms: the time in fsync, in ms a save (the disk writing the bytes"
+  echo "   and telling they are written: bound by its latency, not the tasks, up to some MB)."
+  echo "   first load, first save: the first run at that size in the process, on memory new"
+  echo "   to it (a page fault per 4 kB page, about 2 us on a virtual machine; a large"
+  echo "   load's or save's buffers are made present by a few threads side by side, a small"
+  echo "   one's page by page). spread: largest / smallest."
+  echo "   jitter: how much the time of one task varies from run to run (standard deviation,"
+  echo "   ms); over N tasks it alone moves a figure by jitter / N (0.1 ms: 100 ns at 1,000)"
+  awk -F, '
+    /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; file++; next }
+    /^"BM_/ {
+      name = $1; gsub(/"/, "", name); split(name, part, "/"); n = part[2] + 0
+      unit = $col["time_unit"]; scale = unit == "ms" ? 1e6 : unit == "us" ? 1e3 : unit == "s" ? 1e9 : 1
+      kind = substr(part[1], 4)
+      if (file == 1) {
+        if (n != 1) next
+        jitter[kind] = $col["real_time"] * scale
+        if (kind == "save" && ("write_ms" in col) && ("own_ms" in col)) {
+          jitter["write"] = $col["write_ms"] * 1e6
+          jitter["save-io"] = $col["own_ms"] * 1e6
+        }
+        next
       }
-      next
-    }
-    ns[kind, n] = $col["real_time"] * scale; sizes[n] = 1
-    if ("first_ms" in col) ns["first " kind, n] = $col["first_ms"] * 1e6
-    if (kind == "save" && ("sync_ms" in col) && ("write_ms" in col) && ("own_ms" in col)) {
-      ns["sync", n] = $col["sync_ms"] * 1e6; ns["write", n] = $col["write_ms"] * 1e6
-      ns["save-io", n] = $col["own_ms"] * 1e6
-    }
-  }
-  END {
-    kinds = split("load duereport loginreport save save-io write first_load first_save", order, " ")
-    for (k = 1; k <= kinds; k++) gsub(/_/, " ", order[k])
-    printf "%10s", "N"; for (k = 1; k <= kinds; k++) printf " %11s", order[k]; printf " %9s\n", "sync ms"
-    for (f = 0; f <= 1; f++) {
-      printf "%10s", f == 0 ? "empty" : "one"
-      for (k = 1; k <= kinds; k++) printf " %11s", ((order[k], f) in ns) ? sprintf("%.3f", ns[order[k], f] / 1e6) : "-"
-      printf " %9s\n", (("sync", f) in ns) ? sprintf("%.3f", ns["sync", f] / 1e6) : "-"
-    }
-    for (n = 1000; (n in sizes); n *= 10) {
-      printf "%10d", n
-      for (k = 1; k <= kinds; k++) {
-        kind = order[k]; base = kind ~ /^first / ? substr(kind, 7) : kind
-        if (!((kind, n) in ns) || !((base, 1) in ns)) { printf " %11s", "-"; continue }
-        v = (ns[kind, n] - ns[base, 1]) / (n - 1); printf " %11.1f", v
-        if (!(kind in lo) || v < lo[kind]) lo[kind] = v
-        if (v > hi[kind]) hi[kind] = v
+      ns[kind, n] = $col["real_time"] * scale; sizes[n] = 1
+      if ("first_ms" in col) ns["first " kind, n] = $col["first_ms"] * 1e6
+      if (kind == "save" && ("sync_ms" in col) && ("write_ms" in col) && ("own_ms" in col)) {
+        ns["sync", n] = $col["sync_ms"] * 1e6; ns["write", n] = $col["write_ms"] * 1e6
+        ns["save-io", n] = $col["own_ms"] * 1e6
       }
-      printf " %9s\n", (("sync", n) in ns) ? sprintf("%.3f", ns["sync", n] / 1e6) : "-"
     }
-    printf "%10s", "spread"
-    for (k = 1; k <= kinds; k++) printf " %11s", (order[k] in lo && lo[order[k]] > 0) ? sprintf("%.2fx", hi[order[k]] / lo[order[k]]) : "-"
-    print ""
-    printf "%10s", "jitter"
-    for (k = 1; k <= kinds; k++) printf " %11s", (order[k] in jitter) ? sprintf("%.3f", jitter[order[k]] / 1e6) : "-"
-    print ""
-  }' "$stddevs" "$medians"
+    END {
+      kinds = split("load duereport loginreport save save-io write first_load first_save", order, " ")
+      for (k = 1; k <= kinds; k++) gsub(/_/, " ", order[k])
+      printf "%10s", "N"; for (k = 1; k <= kinds; k++) printf " %11s", order[k]; printf " %9s\n", "sync ms"
+      for (f = 0; f <= 1; f++) {
+        printf "%10s", f == 0 ? "empty" : "one"
+        for (k = 1; k <= kinds; k++) printf " %11s", ((order[k], f) in ns) ? sprintf("%.3f", ns[order[k], f] / 1e6) : "-"
+        printf " %9s\n", (("sync", f) in ns) ? sprintf("%.3f", ns["sync", f] / 1e6) : "-"
+      }
+      for (n = 1000; (n in sizes); n *= 10) {
+        printf "%10d", n
+        for (k = 1; k <= kinds; k++) {
+          kind = order[k]; base = kind ~ /^first / ? substr(kind, 7) : kind
+          if (!((kind, n) in ns) || !((base, 1) in ns)) { printf " %11s", "-"; continue }
+          v = (ns[kind, n] - ns[base, 1]) / (n - 1); printf " %11.1f", v
+          if (!(kind in lo) || v < lo[kind]) lo[kind] = v
+          if (v > hi[kind]) hi[kind] = v
+        }
+        printf " %9s\n", (("sync", n) in ns) ? sprintf("%.3f", ns["sync", n] / 1e6) : "-"
+      }
+      printf "%10s", "spread"
+      for (k = 1; k <= kinds; k++) printf " %11s", (order[k] in lo && lo[order[k]] > 0) ? sprintf("%.2fx", hi[order[k]] / lo[order[k]]) : "-"
+      print ""
+      printf "%10s", "jitter"
+      for (k = 1; k <= kinds; k++) printf " %11s", (order[k] in jitter) ? sprintf("%.3f", jitter[order[k]] / 1e6) : "-"
+      print ""
+    }' "$stddevs" "$medians"
 
-echo
-echo "== the save's check for changes saved elsewhere (ms, wall clock): save is a whole save"
-echo "   with its check; check the read and compare alone; save/without: the save against the"
-echo "   same save less its check (at most 1.50x); merge: a save after another machine changed"
-echo "   1% of the tasks"
-awk -F, '
-  /^"BM_/ {
-    name = $1; gsub(/"/, "", name); split(name, part, "/")
-    unit = $5; scale = unit == "ms" ? 1 : unit == "us" ? 1e-3 : unit == "ns" ? 1e-6 : 1e3
-    ms[part[1], part[2] + 0] = $3 * scale; sizes[part[2] + 0] = 1
-  }
-  END {
-    printf "%10s %10s %10s %14s %10s %12s\n", "N", "save", "check", "save/without", "merge", "merge/save"
-    for (n = 1000; (n in sizes); n *= 10) {
-      if (!(("BM_save", n) in ms) || !(("BM_changecheck", n) in ms)) continue
-      save = ms["BM_save", n]; check = ms["BM_changecheck", n]
-      merge = (("BM_savemerge", n) in ms) ? ms["BM_savemerge", n] : 0
-      without = save > check ? save / (save - check) : 0
-      permerge = save > 0 ? merge / save : 0
-      printf "%10d %10.3f %10.3f %13.2fx %10.3f %11.2fx\n", n, save, check, without, merge, permerge
+  echo
+  echo "== the save's check for changes saved elsewhere (ms, wall clock): save is a whole save"
+  echo "   with its check; check the read and compare alone; save/without: the save against the"
+  echo "   same save less its check (at most 1.50x); merge: a save after another machine changed"
+  echo "   1% of the tasks"
+  awk -F, '
+    /^"BM_/ {
+      name = $1; gsub(/"/, "", name); split(name, part, "/")
+      unit = $5; scale = unit == "ms" ? 1 : unit == "us" ? 1e-3 : unit == "ns" ? 1e-6 : 1e3
+      ms[part[1], part[2] + 0] = $3 * scale; sizes[part[2] + 0] = 1
     }
-  }' "$medians"
+    END {
+      printf "%10s %10s %10s %14s %10s %12s\n", "N", "save", "check", "save/without", "merge", "merge/save"
+      for (n = 1000; (n in sizes); n *= 10) {
+        if (!(("BM_save", n) in ms) || !(("BM_changecheck", n) in ms)) continue
+        save = ms["BM_save", n]; check = ms["BM_changecheck", n]
+        merge = (("BM_savemerge", n) in ms) ? ms["BM_savemerge", n] : 0
+        without = save > check ? save / (save - check) : 0
+        permerge = save > 0 ? merge / save : 0
+        printf "%10d %10.3f %10.3f %13.2fx %10.3f %11.2fx\n", n, save, check, without, merge, permerge
+      }
+    }' "$medians"
+else
+  : >"$medians"
+  echo "== in process: left out (BENCH_INPROCESS=0)"
+fi
 
 echo
 echo "== whole process to /dev/null, medians (ms), on the day of the run ($today)"
@@ -258,7 +268,8 @@ while [ "$n" -le "$max" ]; do
   save=$(awk -F, -v n="$n" '$1 == "\"BM_save/" n "\"" { print $3 }' "$medians")
   set -- $("$build/bench/proctime" "$(runsfor "$n")" sh -c "cp '$folder/project.dat' '$folder/copy.dat' && sync '$folder/copy.dat'")
   copy="$1"
-  printf '%10s %12s %14s %9s\n' "$n" "${save:--}" "$copy" "$(ratio "${save:-0}" "$copy")"
+  if [ -n "$save" ]; then saveratio=$(ratio "$save" "$copy"); else saveratio="-"; fi
+  printf '%10s %12s %14s %9s\n' "$n" "${save:--}" "$copy" "$saveratio"
   n=$((n * 10))
 done
 
