@@ -5,17 +5,25 @@
 #     time per task of load, due-date report and save side by side, with
 #     the spread from the smallest to the largest N, and apart the save's
 #     writes and syncs and the first run on memory new to the process;
-#  2. whole processes, side by side per N, output to /dev/null:
-#     "duebook -f", cat of the data file, the awk report and the streaming
-#     floor (read the file, find the lines, write as many lines);
+#     the save's check for changes saved elsewhere beside the save's own
+#     time, and a save that merges 1% of the tasks changed;
+#  2. whole processes, a table per N, output to /dev/null, one run of each
+#     in turn, round after round: "duebook -f" and "duebook --report" on
+#     the same data folder, calcurse's "-t" on a data folder of its own made
+#     from the same tasks (bench/tocalcurse.awk), the one-pass awk report
+#     (bench/duereport.awk), Taskwarrior's "task overdue" on the same tasks
+#     imported once per N (bench/totask.awk; up to BENCH_TASK_MAX, default
+#     100,000), cat of the data file and the streaming floor (read the file,
+#     find the lines, write as many lines); then the ratios by N: -f against
+#     the floor, calcurse, awk and Taskwarrior against -f;
 #  3. the same on a pseudo-terminal: "duebook -f" up to its "Press any key"
 #     against cat of the very bytes it wrote, and the start to the main
 #     menu, with peak memory against the size of the file;
 #  4. a save against copying the file with a sync;
 #  5. the start to the main menu after the machine sat idle, against runs
-#     back to back;
-#  and, from 1., the save's check for changes saved elsewhere beside the
-#  save's own time, and a save that merges 1% of the tasks changed.
+#     back to back.
+# calcurse and Taskwarrior come from bench/deps.sh (Debian packages); where
+# one cannot be installed its figures are left out with a note.
 # BENCH_RUNS (default 10) runs are timed per figure, medians shown; at 1M
 # and more BENCH_RUNS_LARGE (default 3). In process, BENCH_REPS (default 5)
 # runs of every benchmark, medians shown. BENCH_FILTER picks in-process
@@ -27,6 +35,7 @@ max="${BENCH_MAX:-1000000}"
 runs="${BENCH_RUNS:-10}"
 largeruns="${BENCH_RUNS_LARGE:-3}"
 inprocess="${BENCH_INPROCESS:-1}"
+taskmax="${BENCH_TASK_MAX:-100000}"
 build="$top/build-bench"
 data="$build/bench-data"
 
@@ -36,6 +45,10 @@ targets="duebook gendata proctime ptyrun floor"
 # shellcheck disable=SC2086
 cmake --build "$build" -j"${BENCH_JOBS:-6}" --target $targets >/dev/null
 mkdir -p "$data"
+# The peers: installed where missing, or their figures left out.
+"$top/bench/deps.sh" || echo "bench/deps.sh failed: the peers that are not installed are left out" >&2
+havecalcurse=""; command -v calcurse >/dev/null 2>&1 && havecalcurse=1
+havetask=""; command -v task >/dev/null 2>&1 && havetask=1
 # The whole processes run on the machine's clock, as a user runs them: a
 # preloaded clock (libfaketime) costs every start some tenths of a ms that
 # cat, which needs none, would not pay. The work does not depend on the day:
@@ -198,34 +211,117 @@ else
   echo "== in process: left out (BENCH_INPROCESS=0)"
 fi
 
+# The commands of the tables below, by name: "peer NAME RUNNER..." runs
+# NAME's command behind RUNNER (proctime, or setsid to run it once without
+# a terminal). $folder is the data folder, $calfolder calcurse's and
+# $taskrc Taskwarrior's rc file, of the size at hand.
+peer() {
+  which="$1"; shift
+  case "$which" in
+    -f) ORG_DATA="$folder" "$@" "$build/duebook" -f ;;
+    --report) ORG_DATA="$folder" "$@" "$build/duebook" --report ;;
+    calcurse) "$@" calcurse -D "$calfolder" -t ;;
+    awk) "$@" awk -v today="$today" -f "$top/bench/duereport.awk" "$folder/project.dat" ;;
+    task) TASKRC="$taskrc" "$@" task overdue ;;
+    cat) "$@" cat "$folder/project.dat" ;;
+    floor) "$@" "$build/bench/floor" "$folder/project.dat" ;;
+  esac
+}
+label() {
+  case "$1" in
+    -f) echo "duebook -f" ;; --report) echo "duebook --report" ;; calcurse) echo "calcurse -t" ;;
+    awk) echo "awk report" ;; task) echo "task overdue" ;; *) echo "$1" ;;
+  esac
+}
+
 echo
-echo "== whole process to /dev/null, medians (ms), on the day of the run ($today)"
-printf '%10s %10s %12s %9s %9s %9s %9s %9s %10s\n' \
-  N "file KB" "duebook -f" cat awk floor "-f/cat" "awk/-f" "peak KB"
+echo "== whole process to /dev/null, medians (ms), on the day of the run ($today): a table"
+echo "   per N, one run of each in turn, round after round; peak: the largest peak memory"
+echo "   (KB); lines: the lines one run writes; x -f: its time against that of duebook -f"
+echo "   duebook -f and --report: the data folder; calcurse -t: a data folder of its own"
+echo "   (-D) holding the same tasks as to-dos, the open ones listed with their dates"
+echo "   (bench/tocalcurse.awk); task overdue: Taskwarrior on the same tasks imported"
+echo "   once (bench/totask.awk), its rc file and data of its own, hooks, colour,"
+echo "   confirmation and gc off"
+[ -n "$havecalcurse" ] || echo "   calcurse is not installed: its figures are left out"
+[ -n "$havetask" ] || echo "   Taskwarrior is not installed: its figures are left out"
+[ -z "$havetask" ] || [ "$max" -le "$taskmax" ] || echo "   Taskwarrior runs up to $taskmax tasks (BENCH_TASK_MAX)"
+ratios="$build/bench-ratios.txt"
+: >"$ratios"
 n=1000
 while [ "$n" -le "$max" ]; do
   r=$(runsfor "$n")
   folder="$build/bench-run-$n"
   mkdir -p "$folder"
   cp "$data/project-$n.dat" "$folder/project.dat"
+  names="-f --report"
+  # calcurse: its to-do file made from the data file, its other files made
+  # by a first run, untimed.
+  calfolder="$build/bench-calcurse-$n"
+  if [ -n "$havecalcurse" ]; then
+    rm -rf "$calfolder"; mkdir -p "$calfolder"
+    awk -f "$top/bench/tocalcurse.awk" "$folder/project.dat" >"$calfolder/todo"
+    : >"$calfolder/apts"
+    calcurse -D "$calfolder" -t >/dev/null
+    names="$names calcurse"
+  fi
+  names="$names awk"
+  # Taskwarrior: an rc file of its own, and the tasks imported anew.
+  taskfolder="$build/bench-task-$n"; taskrc="$taskfolder/taskrc"
+  if [ -n "$havetask" ] && [ "$n" -le "$taskmax" ]; then
+    rm -rf "$taskfolder"; mkdir -p "$taskfolder/data"
+    cat >"$taskrc" <<EOF
+data.location=$taskfolder/data
+hooks=0
+color=0
+confirmation=0
+gc=0
+news.version=2.6.0
+uda.waitingfor.type=string
+uda.waitingfor.label=Waiting for
+EOF
+    awk -f "$top/bench/totask.awk" "$folder/project.dat" >"$taskfolder/tasks.json"
+    if TASKRC="$taskrc" task import "$taskfolder/tasks.json" >/dev/null 2>"$taskfolder/import.err"; then
+      names="$names task"
+    else
+      echo "   task import failed at $n tasks: its figures are left out ($(head -1 "$taskfolder/import.err"))"
+    fi
+  fi
+  names="$names cat floor"
   # One run of each in turn, round after round: a busy moment of the machine
-  # falls on all four alike, and the ratios are of runs side by side.
-  : >"$build/t-ours"; : >"$build/t-cat"; : >"$build/t-awk"; : >"$build/t-floor"
+  # falls on all alike, and the ratios are of runs side by side.
+  for name in $names; do : >"$build/t-$name"; done
   i=0
   while [ "$i" -lt "$r" ]; do
-    ORG_DATA="$folder" "$build/bench/proctime" 1 \
-      "$build/duebook" -f >>"$build/t-ours"
-    "$build/bench/proctime" 1 cat "$folder/project.dat" >>"$build/t-cat"
-    "$build/bench/proctime" 1 awk -v today="$today" -f "$top/bench/duereport.awk" "$folder/project.dat" >>"$build/t-awk"
-    "$build/bench/proctime" 1 "$build/bench/floor" "$folder/project.dat" >>"$build/t-floor"
+    for name in $names; do peer "$name" "$build/bench/proctime" 1 >>"$build/t-$name"; done
     i=$((i + 1))
   done
-  ours=$(medianof "$build/t-ours" 1); ourkb=$(largestof "$build/t-ours" 2)
-  cat=$(medianof "$build/t-cat" 1); awkms=$(medianof "$build/t-awk" 1); floor=$(medianof "$build/t-floor" 1)
-  printf '%10s %10s %12s %9s %9s %9s %9s %9s %10s\n' "$n" "$(sizekb "$folder/project.dat")" "$ours" "$cat" \
-    "$awkms" "$floor" "$(ratio "$ours" "$cat")" "$(ratio "$awkms" "$ours")" "$ourkb"
+  echo
+  echo "-- $n tasks, project.dat $(sizekb "$folder/project.dat") KB, $r runs"
+  printf '   %-18s %10s %10s %10s %9s\n' command ms "peak KB" lines "x -f"
+  ours=$(medianof "$build/t--f" 1)
+  for name in $names; do
+    ms=$(medianof "$build/t-$name" 1)
+    lines=$(peer "$name" setsid -w </dev/null 2>/dev/null | wc -l)
+    printf '   %-18s %10s %10s %10s %9s\n' "$(label "$name")" "$ms" "$(largestof "$build/t-$name" 2)" \
+      "$lines" "$(ratio "$ms" "$ours")"
+    echo "$n $name $ms" >>"$ratios"
+  done
   n=$((n * 10))
 done
+
+echo
+echo "== ratios of the medians above by N: -f/floor (goal: at most 2.50x), calcurse/-f and"
+echo "   awk/-f (at least 5x), task/-f (at least 100x), --report/-f"
+printf '%10s %10s %12s %9s %9s %12s\n' N "-f/floor" "calcurse/-f" "awk/-f" "task/-f" "--report/-f"
+awk '
+  { ms[$2, $1] = $3; sizes[$1] = 1 }
+  function ratio(a, b) { return ((a, n) in ms) && ((b, n) in ms) && ms[b, n] > 0 ? sprintf("%.2fx", ms[a, n] / ms[b, n]) : "-" }
+  END {
+    for (n = 1000; (n in sizes); n *= 10)
+      printf "%10d %10s %12s %9s %9s %12s\n", n, ratio("-f", "floor"), ratio("calcurse", "-f"),
+        ratio("awk", "-f"), ratio("task", "-f"), ratio("--report", "-f")
+  }' "$ratios"
 
 echo
 echo "== whole process on a pseudo-terminal (24 x 80), medians (ms)"
