@@ -19,8 +19,13 @@
 #  3. the same on a pseudo-terminal: "duebook -f" up to its "Press any key"
 #     against cat of the very bytes it wrote, and the start to the main
 #     menu, with peak memory against the size of the file;
-#  4. a save against copying the file with a sync;
-#  5. the start to the main menu after the machine sat idle, against runs
+#  4. peak memory of the planner at its main menu, of -f, --report and
+#     "--export ics" against the size of the file;
+#  5. a save against "dd bs=1M conv=fsync" of the bytes the save writes:
+#     the in-process save by N, and at the largest N the planner's save on
+#     a pseudo-terminal, back to back and after it sat 3 s at its menu,
+#     against dd back to back and after 3 s without any run;
+#  6. the start to the main menu after the machine sat idle, against runs
 #     back to back.
 # calcurse and Taskwarrior come from bench/deps.sh (Debian packages); where
 # one cannot be installed its figures are left out with a note.
@@ -356,17 +361,92 @@ while [ "$n" -le "$max" ]; do
 done
 
 echo
-echo "== save against a copy of the file with a sync, medians (ms)"
-printf '%10s %12s %14s %9s\n' N save "cp+sync" ratio
+echo "== peak memory (KB) against the size of the file: the planner at its main menu (on a"
+echo "   pseudo-terminal), -f, --report and --export ics (output to /dev/null, no terminal)"
+printf '%10s %10s %10s %6s %10s %6s %10s %6s %12s %6s\n' \
+  N "file KB" menu /file -f /file --report /file "--export ics" /file
 n=1000
 while [ "$n" -le "$max" ]; do
   folder="$build/bench-run-$n"
-  save=$(awk -F, -v n="$n" '$1 == "\"BM_save/" n "\"" { print $3 }' "$medians")
-  set -- $("$build/bench/proctime" "$(runsfor "$n")" sh -c "cp '$folder/project.dat' '$folder/copy.dat' && sync '$folder/copy.dat'")
-  copy="$1"
-  if [ -n "$save" ]; then saveratio=$(ratio "$save" "$copy"); else saveratio="-"; fi
-  printf '%10s %12s %14s %9s\n' "$n" "${save:--}" "$copy" "$saveratio"
+  filekb=$(sizekb "$folder/project.dat")
+  set -- $(ORG_DATA="$folder" "$build/bench/ptyrun" 1 -a "Enter the number of your choice" 6 "$build/duebook")
+  menukb="$2"
+  set -- $(peer -f "$build/bench/proctime" 1); fkb="$2"
+  set -- $(peer --report "$build/bench/proctime" 1); reportkb="$2"
+  set -- $(ORG_DATA="$folder" "$build/bench/proctime" 1 "$build/duebook" --export ics); exportkb="$2"
+  printf '%10s %10s %10s %6s %10s %6s %10s %6s %12s %6s\n' "$n" "$filekb" \
+    "$menukb" "$(ratio "$menukb" "$filekb")" "$fkb" "$(ratio "$fkb" "$filekb")" \
+    "$reportkb" "$(ratio "$reportkb" "$filekb")" "$exportkb" "$(ratio "$exportkb" "$filekb")"
   n=$((n * 10))
+done
+
+# The yardstick of a save: dd copying the very bytes the save writes (the
+# planner's own format of the tasks, made by one save on a pseudo-terminal
+# below) to a scratch file in 1 MB blocks, with an fsync at the end.
+ddcopy() { "$build/bench/proctime" 1 dd if="$1/saved.dat" of="$1/scratch.dat" bs=1M conv=fsync status=none; }
+# A save on a pseudo-terminal, as a user makes one: the planner adds a
+# project at its main menu and, at that project's menu, exits and updates
+# the file ("e"), after sitting there for $3 s if given. Prints the save's
+# time, from "Writing output file" to "Done.", in the folder $1 on a fresh
+# copy of the data file of $2 tasks (synced, so that its writeback falls on
+# no run).
+ptysave() {
+  cp "$data/project-$2.dat" "$1/project.dat"; rm -f "$1/project.bak"; sync "$1/project.dat"
+  if [ "${3:-0}" = 0 ]; then atmenu="-a"; else atmenu="-w $3"; fi
+  # shellcheck disable=SC2086
+  ORG_DATA="$1" "$build/bench/ptyrun" 1 -a "Enter the number of your choice (1-7)" 3 \
+    -a "Enter the project:" "$(printf 'Bench\r')" $atmenu "Enter the number of your choice (0-5)" e \
+    -a "Writing output file" "" -a "Done." "" "$build/duebook" |
+    awk '{ if (NF >= 7) printf "%.2f\n", $7 - $6; else print "-" }'
+}
+
+echo
+echo "== save against dd bs=1M conv=fsync of the bytes the save writes (ms): save, the"
+echo "   in-process save (its median: the check for changes saved elsewhere, the new file"
+echo "   with its sync, project.bak and the folder's sync); dd, the median of runs back"
+echo "   to back, its process start included"
+printf '%10s %10s %10s %10s %9s\n' N "file KB" save dd ratio
+n=1000
+while [ "$n" -le "$max" ]; do
+  savefolder="$build/bench-save-$n"
+  mkdir -p "$savefolder"
+  ptysave "$savefolder" "$n" >/dev/null
+  cp "$savefolder/project.dat" "$savefolder/saved.dat"
+  save=$(awk -F, -v n="$n" '$1 == "\"BM_save/" n "\"" { printf "%.2f", $3 }' "$medians")
+  : >"$build/t-dd"
+  i=0
+  while [ "$i" -lt "$(runsfor "$n")" ]; do ddcopy "$savefolder" >>"$build/t-dd"; i=$((i + 1)); done
+  copy=$(medianof "$build/t-dd" 1)
+  if [ -n "$save" ]; then saveratio=$(ratio "$save" "$copy"); else saveratio="-"; fi
+  printf '%10s %10s %10s %10s %9s\n' "$n" "$(sizekb "$savefolder/saved.dat")" "${save:--}" "$copy" "$saveratio"
+  last="$n"
+  n=$((n * 10))
+done
+
+# At the largest size, the save as the planner makes it, back to back and
+# after a pause: memory and disk left idle for a while can cost the first
+# large write far more than one right after another.
+n="$last"; r=$(runsfor "$n"); savefolder="$build/bench-save-$n"
+echo
+echo "== the save of $n tasks on a pseudo-terminal (ms), medians of $r runs, one of each in"
+echo "   turn: the planner adds a project at its menu and exits and updates the file, from"
+echo "   \"Writing output file\" to \"Done.\"; back to back, and after it sat 3 s at its menu;"
+echo "   dd of the bytes it writes, back to back, and after 3 s without any run (sleep 3)"
+printf '%14s %10s %10s %9s\n' "" save dd ratio
+: >"$build/t-save"; : >"$build/t-dd"; : >"$build/t-save3"; : >"$build/t-dd3"
+i=0
+while [ "$i" -lt "$r" ]; do
+  ptysave "$savefolder" "$n" >>"$build/t-save"
+  ddcopy "$savefolder" >>"$build/t-dd"
+  ptysave "$savefolder" "$n" 3 >>"$build/t-save3"
+  sleep 3
+  ddcopy "$savefolder" >>"$build/t-dd3"
+  i=$((i + 1))
+done
+for row in "back to back:" "after 3 s:3"; do
+  suffix="${row##*:}"
+  save=$(medianof "$build/t-save$suffix" 1); copy=$(medianof "$build/t-dd$suffix" 1)
+  printf '%14s %10s %10s %9s\n' "${row%:*}" "$save" "$copy" "$(ratio "$save" "$copy")"
 done
 
 # Runs back to back reuse the memory the run before gave back. Memory left
