@@ -77,8 +77,9 @@ while [ "$n" -le "$max" ]; do
 done
 
 runsfor() { if [ "$1" -ge 1000000 ]; then echo "$largeruns"; else echo "$runs"; fi; }
-# The median of column $2 of the lines in file $1, and the largest of column $3.
-medianof() { sort -n -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+# medianof FILE COLUMN: the median of the column over the lines of the file, to
+# two decimals; largestof FILE COLUMN: the largest value in the column.
+medianof() { sort -n -k"$2","$2" "$1" | awk -v c="$2" '{ v[NR] = $c } END { printf "%.2f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 largestof() { awk -v c="$2" '$c > m { m = $c } END { print m + 0 }' "$1"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
 sizekb() { echo $(( $(stat -c %s "$1") / 1024 )); }
