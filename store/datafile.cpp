@@ -117,7 +117,7 @@ class ProjectCount : public RecordSink {
 std::string notreadwhole(std::string_view bytes) {
   if (bytes.find_first_not_of(std::string_view(" \0\r\n", 4)) == std::string_view::npos) {
     ProjectCount base;
-    takerecords(basebytes, base);
+    takerecords(basebytes, base, false);
     return base.projects != 0 ? "it is empty" : "";
   }
   std::size_t line = 0;

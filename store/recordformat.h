@@ -43,7 +43,9 @@ class RecordSink {
 // finish.
 class RecordRules {
  public:
-  explicit RecordRules(RecordSink& sink) : sink_(sink) {}
+  // With fields false the records are only checked: the projects and
+  // tasks handed to the sink hold no names, dates or texts.
+  explicit RecordRules(RecordSink& sink, bool fields = true) : sink_(sink), fields_(fields) {}
   void take(std::string_view record);
   void finish();
 
@@ -54,13 +56,14 @@ class RecordRules {
   void endtask();
 
   RecordSink& sink_;
+  bool fields_;
   bool project_ = false;  // a header was read
   bool task_ = false;     // a date record was taken since the last header
   Task current_{};
 };
 
 // Every record of bytes through the rules into sink.
-void takerecords(std::string_view bytes, RecordSink& sink);
+void takerecords(std::string_view bytes, RecordSink& sink, bool fields = true);
 
 // Whether bytes read whole as records: false, with the number of the first
 // line that is no record the load takes and that line, where one is not.
