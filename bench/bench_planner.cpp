@@ -72,13 +72,18 @@ void fresh() {
 // The scratch folders of this run, in a folder of its own (two runs on one
 // machine never share one), removed when the run ends.
 const fs::path& scratchroot() {
-  static const fs::path root = [] {
+  // Never destroyed, so that it is still there when the removal runs.
+  static const fs::path* const root = [] {
     std::string pattern = (fs::temp_directory_path() / "duebook-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    std::atexit([] { fs::remove_all(scratchroot()); });
-    return fs::path(pattern);
+    return new fs::path(pattern);
   }();
-  return root;
+  static const bool removal = std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(*root, ignored);
+  }) == 0;
+  (void)removal;
+  return *root;
 }
 
 std::string datafolder(long n) {
