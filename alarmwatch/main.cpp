@@ -54,11 +54,13 @@ std::string faultmessage(const char* path, const AlarmFault& fault) {
 }
 
 std::string sizemessage(const char* path, off_t size) {
-  return std::string("alarmwatch: ") + path + " is " + std::to_string(size) + " bytes long, not " +
+  return std::string("alarmwatch: ") + path + " is " + std::to_string(size) + " bytes long, shorter than " +
          std::to_string(alarmfilesize) + ": not an alarm file";
 }
 
 // Opens, locks and reads the file; `file` stays open (and locked) on lookok.
+// A file longer than 300 bytes is read by its first 300, and the bytes
+// behind them are never written: alarmset keeps them too.
 Look openlook(const char* path, bool update, AlarmFile& file, AlarmBuffer& buffer) {
   Look look;
   AlarmFault fault;
@@ -69,9 +71,6 @@ Look openlook(const char* path, bool update, AlarmFile& file, AlarmBuffer& buffe
     look.status = fault.step == AlarmStep::lock && fault.errnum == 0 ? lookbusy : lookproblem;
     look.problem = fault.step == AlarmStep::read && fault.errnum == 0 ? sizemessage(path, file.size())
                                                                       : faultmessage(path, fault);
-  } else if (file.size() != static_cast<off_t>(alarmfilesize)) {
-    look.status = lookproblem;
-    look.problem = sizemessage(path, file.size());
   }
   if (look.status != lookok) file.reset();
   return look;

@@ -169,9 +169,9 @@ TEST_F(AlarmwatchTest, FilesThatAreNoAlarmFileAreReportedAndLeftAlone) {
   };
   const Case cases[] = {
       {"short", [&] { writefile(alarms, std::string(10, '\x1E')); },
-       "alarmwatch: " + path + " is 10 bytes long, not 300: not an alarm file\n"},
-      {"long", [&] { writefile(alarms, setslot(30, 14, "0230PM", "x  ") + freshfile().substr(60) + "\n"); },
-       "alarmwatch: " + path + " is 301 bytes long, not 300: not an alarm file\n"},
+       "alarmwatch: " + path + " is 10 bytes long, shorter than 300: not an alarm file\n"},
+      {"one byte short", [&] { writefile(alarms, freshfile().substr(1)); },
+       "alarmwatch: " + path + " is 299 bytes long, shorter than 300: not an alarm file\n"},
       {"named pipe", [&] { mkfifo(alarms.c_str(), 0600); },
        "alarmwatch: " + path + " is a named pipe, not a regular file\n"},
       {"link to a device", [&] { fs::create_symlink("/dev/zero", alarms); },
@@ -194,6 +194,45 @@ TEST_F(AlarmwatchTest, FilesThatAreNoAlarmFileAreReportedAndLeftAlone) {
       EXPECT_EQ(r.err, c.message);
       EXPECT_EQ(snapshot(dir), before);
     }
+  }
+}
+
+// alarmset writes a file longer than 300 bytes as it is specified, keeping
+// the bytes behind the slots: its alarms are listed and rung, and the bytes
+// behind stay exactly as they were.
+TEST_F(AlarmwatchTest, ALongerFileIsReadByItsFirst300BytesAndItsTailStays) {
+  const std::string slots = setslot(30, 14, "0230PM", "call home  ") + freeslot() +
+                            setslot(5, 7, "0705AM", "dentist  ") + freeslot() + freeslot();
+  struct Case {
+    const char* what;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"301 bytes", "\n"},
+      {"bytes of any kind", std::string("trailing bytes\n\x01\x02\xFF") + std::string(1, '\0')},
+      {"a slot behind the five, never rung", setslot(30, 14, "0230PM", "not read  ") + freshfile()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writefile(alarms, slots + c.tail);
+    RunResult listed = list();
+    EXPECT_EQ(listed.exitcode, 0);
+    EXPECT_EQ(listed.out, "1  02:30 PM  call home\n3  07:05 AM  dentist\n");
+    EXPECT_EQ(listed.err, "");
+
+    RunResult rung = once("2026-12-25 14:30:00");
+    EXPECT_EQ(rung.exitcode, 0);
+    EXPECT_EQ(rung.out, "*** ALARM *** 02:30 PM call home" + bell + "\n");
+    EXPECT_EQ(rung.err, "");
+    EXPECT_EQ(readfile(alarms), withslotfreed(slots, 0) + c.tail);
+
+    auto watcher = watch("2026-12-25 07:05:00");
+    EXPECT_TRUE(watcher->waitout("3  07:05 AM  dentist\n*** ALARM *** 07:05 AM dentist" + bell + "\n"))
+        << watcher->out() << watcher->err();
+    watcher->signal(SIGTERM);
+    EXPECT_EQ(watcher->wait(), 0);
+    EXPECT_EQ(watcher->err(), "");
+    EXPECT_EQ(readfile(alarms), withslotfreed(withslotfreed(slots, 0), 2) + c.tail);
   }
 }
 
@@ -300,7 +339,7 @@ TEST_F(AlarmwatchTest, IdleItUsesNoProcessorTimeAndSigintEndsIt) {
 TEST_F(AlarmwatchTest, ABadFileIsReportedOnceAndWatchedAgainWhenItChanges) {
   writefile(alarms, std::string(10, 'x'));
   auto watcher = watch("2026-12-25 09:15:05");
-  const std::string sizeproblem = "alarmwatch: " + alarms.string() + " is 10 bytes long, not 300: not an alarm file\n";
+  const std::string sizeproblem = "alarmwatch: " + alarms.string() + " is 10 bytes long, shorter than 300: not an alarm file\n";
   const auto errhas = [&](const std::string& text) {
     for (int i = 0; i < 500 && watcher->err().find(text) == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
