@@ -69,7 +69,6 @@ struct Alarm {
   std::string description;
 
   bool valid() const { return hour >= 0 && minute >= 0; }
-  int minuteofday() const { return hour * 60 + minute; }
 };
 
 // The set slots (byte 0 not FFh), in slot order.

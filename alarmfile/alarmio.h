@@ -54,8 +54,9 @@ constexpr int alarmlockforever = -1;
 // Opens the alarm file at `path` (for update, or read only with a shared
 // lock), locks it and reads its first 300 bytes into `buffer`. A lock held
 // by another process is waited for `lockms` milliseconds, or for ever with
-// alarmlockforever. A file shorter than 300 bytes is a read fault; `file`
-// keeps the file's size for callers that want exactly 300. A dangling
+// alarmlockforever. A file shorter than 300 bytes is a read fault (`file`
+// keeps its size for the message); a longer one is read by its first 300
+// bytes, and the bytes behind them are the caller's to leave. A dangling
 // symbolic link is a create fault: the file it names is never created.
 int openalarmfile(const char* path, bool update, int lockms, AlarmFile& file, AlarmBuffer& buffer,
                   AlarmFault& fault);

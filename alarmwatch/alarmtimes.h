@@ -2,12 +2,13 @@
 // arithmetic that says when it is due. The slots themselves are read by
 // alarmfile/alarmfile.h.
 //
-// Times are counted in wall minutes: minutes of local clock time, as the
-// clock on the wall shows them, so that an alarm at 02:30 PM rings when the
-// clock shows 02:30 PM, summer time or not.
+// An alarm's minute is a local time of day; on each day it is turned into
+// a real instant (mktime), and the watcher compares and sleeps in real
+// seconds only. So a change of the clock for summer time neither delays nor
+// repeats an alarm: a time the clock skips is due at the first instant
+// after the gap, a time the clock shows twice is due at the first showing.
 #pragma once
 
-#include <cstdint>
 #include <ctime>
 #include <string>
 
@@ -20,13 +21,13 @@ std::string alarmclock(const Alarm& alarm);
 // "02:30 PM call home", or the time alone without a description.
 std::string alarmline(const Alarm& alarm);
 
-// The wall minute of a moment: its local date and time counted in minutes.
-std::int64_t wallminute(std::time_t moment);
+// The instant at which the local minute of `moment` began.
+std::time_t minutestart(std::time_t moment);
 
-// Whether a valid alarm's time of day came after wall minute `after` and
-// at or before `now`: a pause of a day or more covers every time.
-bool cameddue(const Alarm& alarm, std::int64_t after, std::int64_t now);
+// The first instant after `after` at which a valid alarm is due: its time
+// of day on the local date of `after`, or on a later date.
+std::time_t nextalarm(const Alarm& alarm, std::time_t after);
 
-// Wall minutes from `now` to the next minute at which the alarm is due,
-// 1-1440 (its own minute comes again a day later).
-int minutesuntil(const Alarm& alarm, std::int64_t now);
+// Whether a valid alarm was due after the instant `after` and at or before
+// `now`: a pause of a day or more covers every time.
+bool cameddue(const Alarm& alarm, std::time_t after, std::time_t now);

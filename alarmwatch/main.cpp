@@ -54,11 +54,13 @@ std::string faultmessage(const char* path, const AlarmFault& fault) {
 }
 
 std::string sizemessage(const char* path, off_t size) {
-  return std::string("alarmwatch: ") + path + " is " + std::to_string(size) + " bytes long, not " +
+  return std::string("alarmwatch: ") + path + " is " + std::to_string(size) + " bytes long, shorter than " +
          std::to_string(alarmfilesize) + ": not an alarm file";
 }
 
 // Opens, locks and reads the file; `file` stays open (and locked) on lookok.
+// A file longer than 300 bytes is read by its first 300, and the bytes
+// behind them are never written: alarmset keeps them too.
 Look openlook(const char* path, bool update, AlarmFile& file, AlarmBuffer& buffer) {
   Look look;
   AlarmFault fault;
@@ -69,9 +71,6 @@ Look openlook(const char* path, bool update, AlarmFile& file, AlarmBuffer& buffe
     look.status = fault.step == AlarmStep::lock && fault.errnum == 0 ? lookbusy : lookproblem;
     look.problem = fault.step == AlarmStep::read && fault.errnum == 0 ? sizemessage(path, file.size())
                                                                       : faultmessage(path, fault);
-  } else if (file.size() != static_cast<off_t>(alarmfilesize)) {
-    look.status = lookproblem;
-    look.problem = sizemessage(path, file.size());
   }
   if (look.status != lookok) file.reset();
   return look;
@@ -131,17 +130,14 @@ void printlist(const char* path, const Look& look) {
 // The clock read once for each look, so that what is due and how long to
 // sleep agree.
 struct Now {
-  std::int64_t minute;  // wall minute
-  int msintominute;     // milliseconds since that minute began
+  std::time_t second;  // the real instant, in whole seconds
+  int ms;              // milliseconds into that second
 };
 
 Now readclock() {
   timespec moment{};
   clock_gettime(CLOCK_REALTIME, &moment);
-  std::tm local{};
-  localtime_r(&moment.tv_sec, &local);
-  const int second = std::min(local.tm_sec, 59);
-  return {wallminute(moment.tv_sec), second * 1000 + static_cast<int>(moment.tv_nsec / 1'000'000)};
+  return {moment.tv_sec, static_cast<int>(moment.tv_nsec / 1'000'000)};
 }
 
 int listmode(const char* path) {
@@ -156,7 +152,8 @@ int listmode(const char* path) {
 
 int oncemode(const char* path) {
   const Now now = readclock();
-  Look look = ringdue(path, [&](const Alarm& alarm) { return cameddue(alarm, now.minute - 1, now.minute); });
+  const std::time_t after = minutestart(now.second) - 1;
+  Look look = ringdue(path, [&](const Alarm& alarm) { return cameddue(alarm, after, now.second); });
   if (look.status == lookproblem || look.status == lookbusy) {
     std::fprintf(stderr, "%s\n", look.problem.c_str());
     return 1;
@@ -203,8 +200,8 @@ class Watcher {
   bool watchtold = false;         // the folder could not be watched, and we said so
   bool onterminal = false;        // standard output is a terminal, or was one until it hung up
   std::string lastproblem;        // said once until it changes
-  std::int64_t checkedupto = 0;   // the last wall minute looked at
-  std::int64_t rungminute = -1;   // the minute of `rungnow`
+  std::time_t checkedupto = 0;    // the last instant looked at
+  std::time_t rungminute = -1;    // the instant the minute of `rungnow` began
   std::vector<std::string> rungnow;  // alarms rung in it whose slot could not be freed
 };
 
@@ -263,16 +260,19 @@ bool Watcher::alreadyrung(const Alarm& alarm) const {
   return std::find(rungnow.begin(), rungnow.end(), rungkey(alarm)) != rungnow.end();
 }
 
-// Until the next alarm's minute begins; a look every half hour at most, so
-// that a changed clock or a missed change is caught up with.
+// Until the next alarm's instant, in real time: across a change of the
+// clock, the wall minutes between now and an alarm are not the time to it.
+// A look every half hour at most, so that a changed clock or a missed
+// change is caught up with.
 int Watcher::sleepms(const Look& look, const Now& now) const {
   if (look.status == lookbusy) return 1000;
-  int best = 30 * 60 * 1000;
+  std::int64_t best = 30 * 60 * 1000;
   for (const Alarm& alarm : look.alarms) {
     if (!alarm.valid()) continue;
-    best = std::min(best, minutesuntil(alarm, now.minute) * 60'000 - now.msintominute + 20);
+    const std::int64_t seconds = nextalarm(alarm, now.second) - now.second;
+    best = std::min(best, seconds * 1000 - now.ms + 20);
   }
-  return std::max(best, 0);
+  return static_cast<int>(std::max<std::int64_t>(best, 0));
 }
 
 // Reads the pending events; true when one concerns the alarm file.
@@ -349,7 +349,7 @@ int Watcher::run() {
   tell(first);
 
   const Now start = readclock();
-  checkedupto = start.minute - 1;  // alarms of this very minute ring at once
+  checkedupto = minutestart(start.second) - 1;  // alarms of this very minute ring at once
   for (;;) {
     // A terminal gone since the last sleep: no alarm rings for nobody to see.
     if (terminalgone()) return 0;
@@ -358,15 +358,16 @@ int Watcher::run() {
     // Minutes passed since the last look (a sleep, a suspend) are caught
     // up with; an alarm set for the current minute rings even if that
     // minute was looked at before it was set.
-    const std::int64_t after = std::min(checkedupto, now.minute - 1);
-    if (now.minute != rungminute) {
+    const std::time_t thisminute = minutestart(now.second);
+    const std::time_t after = std::min(checkedupto, thisminute - 1);
+    if (thisminute != rungminute) {
       rungnow.clear();
-      rungminute = now.minute;
+      rungminute = thisminute;
     }
     Look look = ringdue(
-        path, [&](const Alarm& alarm) { return cameddue(alarm, after, now.minute) && !alreadyrung(alarm); });
+        path, [&](const Alarm& alarm) { return cameddue(alarm, after, now.second) && !alreadyrung(alarm); });
     for (const Alarm& alarm : look.rung) rungnow.push_back(rungkey(alarm));
-    checkedupto = now.minute;
+    checkedupto = now.second;
     tell(look);
     if (!wait(sleepms(look, now))) return 0;
   }

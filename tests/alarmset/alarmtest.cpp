@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <initializer_list>
 #include <sstream>
 #include <thread>
 
@@ -53,6 +55,43 @@ std::string snapshot(const fs::path& folder) {
   std::string all;
   for (const auto& e : entries) all += e + "\n";
   return all;
+}
+
+LocalZone::LocalZone(const char* tz) {
+  if (const char* before = getenv("TZ")) saved = before;
+  setenv("TZ", tz, 1);
+  tzset();
+}
+
+LocalZone::~LocalZone() {
+  if (saved) setenv("TZ", saved->c_str(), 1);
+  else unsetenv("TZ");
+  tzset();
+}
+
+std::time_t localmoment(const std::string& text) {
+  std::tm fields{};
+  char zone[16] = "";
+  if (std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d %15s", &fields.tm_year, &fields.tm_mon, &fields.tm_mday,
+                  &fields.tm_hour, &fields.tm_min, &fields.tm_sec, zone) != 7)
+    return -1;
+  fields.tm_year -= 1900;
+  fields.tm_mon -= 1;
+  for (int summer : {0, 1}) {
+    std::tm reading = fields;
+    reading.tm_isdst = summer;
+    const std::time_t moment = mktime(&reading);
+    if (localtext(moment) == text) return moment;
+  }
+  return -1;
+}
+
+std::string localtext(std::time_t moment) {
+  std::tm local{};
+  localtime_r(&moment, &local);
+  char text[64];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %Z", &local);
+  return text;
 }
 
 namespace {

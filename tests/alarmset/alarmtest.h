@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -33,6 +34,26 @@ std::string slotof(const std::string& file, int slot);
 // Everything in a folder, with each entry's kind, link target, mode and
 // content, to show that a run created or changed nothing.
 std::string snapshot(const fs::path& folder);
+
+// The time zone TZ names for the life of the object, the one before
+// afterwards: the summer-time tests read and show local times in it.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* tz);
+  ~LocalZone();
+  LocalZone(const LocalZone&) = delete;
+  LocalZone& operator=(const LocalZone&) = delete;
+
+ private:
+  std::optional<std::string> saved;
+};
+
+// "2026-10-25 02:30:20 CEST" as an instant: the local date and time in the
+// zone of the name given, so that a time the clock shows twice is either;
+// -1 when the clock never shows it so.
+std::time_t localmoment(const std::string& text);
+// An instant as the local clock shows it, "2026-10-25 02:30:20 CEST".
+std::string localtext(std::time_t moment);
 
 struct RunResult {
   int exitcode = -1;  // -1 when it did not end within the limit (it was killed)

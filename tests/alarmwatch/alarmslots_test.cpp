@@ -1,8 +1,8 @@
 // The slot reader and the clock arithmetic: what a slot reads as, how its
-// time shows, and when it comes due, for every kind of slot and moment.
+// time shows, and when it comes due, for every kind of slot and moment,
+// the nights of the clock's changes for summer time among them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -90,84 +90,88 @@ Alarm at(int hour, int minute) {
   return alarm;
 }
 
-// Wall minutes of a day far from the epoch, and of the next.
-constexpr std::int64_t today = 20000LL * 1440;
-constexpr std::int64_t tomorrow = today + 1440;
-constexpr std::int64_t wallat(std::int64_t day, int hour, int minute) { return day + hour * 60 + minute; }
+// Central European time, without the time zone files: summer time from the
+// last Sunday of March 02:00 to the last Sunday of October 03:00. In 2026
+// the clock jumps from 02:00 CET to 03:00 CEST on 29 March and goes back
+// from 03:00 CEST to 02:00 CET on 25 October.
+class AlarmClock : public ::testing::Test {
+ protected:
+  LocalZone zone{"CET-1CEST,M3.5.0,M10.5.0/3"};
+};
 
-TEST(AlarmSlots, DueWhenItsTimeOfDayFallsAfterTheLastLookUpToNow) {
+TEST_F(AlarmClock, TheNextInstantOfAnAlarmAndTheSecondsToWaitForIt) {
   struct Case {
     const char* what;
     Alarm alarm;
-    std::int64_t after, now;
-    bool due;
+    const char* now;
+    const char* next;
+    long seconds;
   };
   const Case cases[] = {
-      {"its own minute", at(14, 30), wallat(today, 14, 29), wallat(today, 14, 30), true},
-      {"a minute early", at(14, 30), wallat(today, 14, 28), wallat(today, 14, 29), false},
-      {"its minute looked at already", at(14, 30), wallat(today, 14, 30), wallat(today, 14, 30), false},
-      {"a minute late, its minute not looked at", at(14, 30), wallat(today, 14, 29), wallat(today, 14, 31), true},
-      {"passed before the last look", at(14, 30), wallat(today, 14, 31), wallat(today, 14, 40), false},
-      {"an hour caught up with", at(14, 30), wallat(today, 14, 0), wallat(today, 15, 0), true},
-      {"over midnight", at(0, 10), wallat(today, 23, 50), wallat(tomorrow, 0, 20), true},
-      {"over midnight, not yet", at(0, 30), wallat(today, 23, 50), wallat(tomorrow, 0, 20), false},
-      {"next day, a minute early", at(14, 30), wallat(today, 14, 31), wallat(tomorrow, 14, 29), false},
-      {"next day, its minute", at(14, 30), wallat(today, 14, 31), wallat(tomorrow, 14, 30), true},
-      {"a day or more asleep", at(3, 0), wallat(today, 3, 0), wallat(tomorrow, 3, 0), true},
-      {"clock set back", at(14, 30), wallat(today, 15, 0), wallat(today, 14, 30), false},
-      {"no clock time", Alarm{}, wallat(today, 0, 0), wallat(tomorrow, 0, 0), false},
+      {"a second before its minute", at(14, 30), "2026-12-25 14:29:59 CET", "2026-12-25 14:30:00 CET", 1},
+      {"its minute rung: tomorrow's", at(14, 30), "2026-12-25 14:30:00 CET", "2026-12-26 14:30:00 CET", 86400},
+      {"over midnight into a new year", at(0, 0), "2026-12-31 23:59:30 CET", "2027-01-01 00:00:00 CET", 30},
+      {"over the end of February", at(23, 59), "2026-02-28 23:59:30 CET", "2026-03-01 23:59:00 CET", 86370},
+      // The spring night: 01:59:59 CET is followed by 03:00:00 CEST.
+      {"spring: 03:00 ten seconds after 01:59:50", at(3, 0), "2026-03-29 01:59:50 CET", "2026-03-29 03:00:00 CEST", 10},
+      {"spring: 03:10 ten minutes later", at(3, 10), "2026-03-29 01:59:50 CET", "2026-03-29 03:10:00 CEST", 610},
+      {"spring: 02:30, skipped, at the gap's end", at(2, 30), "2026-03-29 01:59:50 CET", "2026-03-29 03:00:00 CEST", 10},
+      {"spring: 02:00, skipped, at the gap's end", at(2, 0), "2026-03-29 01:59:50 CET", "2026-03-29 03:00:00 CEST", 10},
+      {"spring: tomorrow's 02:30 is skipped", at(2, 30), "2026-03-28 02:40:00 CET", "2026-03-29 03:00:00 CEST", 84000},
+      {"spring: 01:59 rung, the next in 23 hours", at(1, 59), "2026-03-29 01:59:50 CET", "2026-03-30 01:59:00 CEST", 82750},
+      // The autumn night: 02:59:59 CEST is followed by 02:00:00 CET.
+      {"autumn: 02:30 at its first showing", at(2, 30), "2026-10-25 02:29:50 CEST", "2026-10-25 02:30:00 CEST", 10},
+      {"autumn: 02:30 rung, not again an hour later", at(2, 30), "2026-10-25 02:30:30 CEST", "2026-10-26 02:30:00 CET", 89970},
+      {"autumn: the second showing is no alarm", at(2, 30), "2026-10-25 02:10:00 CET", "2026-10-26 02:30:00 CET", 87600},
+      {"autumn: 03:00 after the hour shown twice", at(3, 0), "2026-10-25 02:59:50 CEST", "2026-10-25 03:00:00 CET", 3610},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(cameddue(c.alarm, c.after, c.now), c.due);
+    const std::time_t now = localmoment(c.now);
+    ASSERT_NE(now, -1) << c.now;
+    const std::time_t next = nextalarm(c.alarm, now);
+    EXPECT_EQ(localtext(next), c.next);
+    EXPECT_EQ(next - now, c.seconds);
   }
 }
 
-TEST(AlarmSlots, MinutesUntilTheNextTimeOfDay) {
-  EXPECT_EQ(minutesuntil(at(14, 30), wallat(today, 14, 29)), 1);
-  EXPECT_EQ(minutesuntil(at(14, 30), wallat(today, 14, 30)), 1440) << "its own minute comes again tomorrow";
-  EXPECT_EQ(minutesuntil(at(14, 30), wallat(today, 14, 31)), 1439);
-  EXPECT_EQ(minutesuntil(at(0, 0), wallat(today, 23, 59)), 1);
-  EXPECT_EQ(minutesuntil(at(23, 59), wallat(today, 0, 0)), 1439);
-}
-
-// Central European time, without the time zone files: summer time from the
-// last Sunday of March 02:00 to the last Sunday of October 03:00.
-class WallClock : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* tz = std::getenv("TZ");
-    if (tz) saved = tz;
-    hadtz = tz != nullptr;
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+TEST_F(AlarmClock, DueWhenItsInstantFallsAfterTheLastLookUpToNow) {
+  struct Case {
+    const char* what;
+    Alarm alarm;
+    const char* after;
+    const char* now;
+    bool due;
+  };
+  const Case cases[] = {
+      {"its own minute", at(14, 30), "2026-12-25 14:29:59 CET", "2026-12-25 14:30:00 CET", true},
+      {"a minute early", at(14, 30), "2026-12-25 14:28:59 CET", "2026-12-25 14:29:59 CET", false},
+      {"its minute looked at already", at(14, 30), "2026-12-25 14:30:00 CET", "2026-12-25 14:30:40 CET", false},
+      {"a minute late, its minute not looked at", at(14, 30), "2026-12-25 14:29:59 CET", "2026-12-25 14:31:10 CET", true},
+      {"passed before the last look", at(14, 30), "2026-12-25 14:31:00 CET", "2026-12-25 14:40:00 CET", false},
+      {"an hour caught up with", at(14, 30), "2026-12-25 14:00:00 CET", "2026-12-25 15:00:00 CET", true},
+      {"over midnight", at(0, 10), "2026-12-25 23:50:00 CET", "2026-12-26 00:20:00 CET", true},
+      {"over midnight, not yet", at(0, 30), "2026-12-25 23:50:00 CET", "2026-12-26 00:20:00 CET", false},
+      {"next day, a minute early", at(14, 30), "2026-12-25 14:31:00 CET", "2026-12-26 14:29:00 CET", false},
+      {"next day, its minute", at(14, 30), "2026-12-25 14:31:00 CET", "2026-12-26 14:30:00 CET", true},
+      {"a day or more asleep", at(3, 0), "2026-12-25 03:00:00 CET", "2026-12-26 03:00:00 CET", true},
+      {"clock set back", at(14, 30), "2026-12-25 15:00:00 CET", "2026-12-25 14:30:00 CET", false},
+      {"no clock time", Alarm{}, "2026-12-25 00:00:00 CET", "2026-12-26 00:00:00 CET", false},
+      {"spring: not before the jump", at(3, 0), "2026-03-29 01:59:50 CET", "2026-03-29 01:59:59 CET", false},
+      {"spring: 03:00 at the jump", at(3, 0), "2026-03-29 01:59:50 CET", "2026-03-29 03:00:00 CEST", true},
+      {"spring: 02:30, skipped, at the jump", at(2, 30), "2026-03-29 01:59:50 CET", "2026-03-29 03:00:00 CEST", true},
+      {"spring: 03:01 not at the jump", at(3, 1), "2026-03-29 01:59:50 CET", "2026-03-29 03:00:00 CEST", false},
+      {"autumn: 02:30 at its first showing", at(2, 30), "2026-10-25 02:29:59 CEST", "2026-10-25 02:30:00 CEST", true},
+      {"autumn: the clock goes back past 02:30", at(2, 30), "2026-10-25 02:59:59 CEST", "2026-10-25 02:00:00 CET", false},
+      {"autumn: its second showing", at(2, 30), "2026-10-25 02:29:59 CET", "2026-10-25 02:30:00 CET", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::time_t after = localmoment(c.after), now = localmoment(c.now);
+    ASSERT_NE(after, -1) << c.after;
+    ASSERT_NE(now, -1) << c.now;
+    EXPECT_EQ(cameddue(c.alarm, after, now), c.due);
   }
-  void TearDown() override {
-    if (hadtz) setenv("TZ", saved.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
-  std::string saved;
-  bool hadtz = false;
-};
-
-TEST_F(WallClock, AnAlarmInTheSkippedHourRingsWhenTheClockJumpsPastIt) {
-  // 29 March 2026, 00:59 UTC is 01:59 CET; a minute later it is 03:00 CEST.
-  const std::time_t before = 1774745940;
-  const std::int64_t at159 = wallminute(before), at300 = wallminute(before + 60);
-  EXPECT_EQ(at159 % 1440, 1 * 60 + 59);
-  EXPECT_EQ(at300 % 1440, 3 * 60);
-  EXPECT_TRUE(cameddue(at(2, 30), at159, at300));
-  EXPECT_FALSE(cameddue(at(3, 1), at159, at300));
-}
-
-TEST_F(WallClock, TheRepeatedHourRingsOnce) {
-  // 25 October 2026, 00:59 UTC is 02:59 CEST; a minute later it is 02:00 CET.
-  const std::time_t before = 1792889940;
-  const std::int64_t first = wallminute(before), again = wallminute(before + 60);
-  EXPECT_EQ(first % 1440, 2 * 60 + 59);
-  EXPECT_EQ(again % 1440, 2 * 60);
-  EXPECT_FALSE(cameddue(at(2, 30), first, again)) << "the clock went back: nothing comes due";
 }
 
 }  // namespace

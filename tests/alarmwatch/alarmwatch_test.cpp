@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -169,9 +170,9 @@ TEST_F(AlarmwatchTest, FilesThatAreNoAlarmFileAreReportedAndLeftAlone) {
   };
   const Case cases[] = {
       {"short", [&] { writefile(alarms, std::string(10, '\x1E')); },
-       "alarmwatch: " + path + " is 10 bytes long, not 300: not an alarm file\n"},
-      {"long", [&] { writefile(alarms, setslot(30, 14, "0230PM", "x  ") + freshfile().substr(60) + "\n"); },
-       "alarmwatch: " + path + " is 301 bytes long, not 300: not an alarm file\n"},
+       "alarmwatch: " + path + " is 10 bytes long, shorter than 300: not an alarm file\n"},
+      {"one byte short", [&] { writefile(alarms, freshfile().substr(1)); },
+       "alarmwatch: " + path + " is 299 bytes long, shorter than 300: not an alarm file\n"},
       {"named pipe", [&] { mkfifo(alarms.c_str(), 0600); },
        "alarmwatch: " + path + " is a named pipe, not a regular file\n"},
       {"link to a device", [&] { fs::create_symlink("/dev/zero", alarms); },
@@ -195,6 +196,148 @@ TEST_F(AlarmwatchTest, FilesThatAreNoAlarmFileAreReportedAndLeftAlone) {
       EXPECT_EQ(snapshot(dir), before);
     }
   }
+}
+
+// alarmset writes a file longer than 300 bytes as it is specified, keeping
+// the bytes behind the slots: its alarms are listed and rung, and the bytes
+// behind stay exactly as they were.
+TEST_F(AlarmwatchTest, ALongerFileIsReadByItsFirst300BytesAndItsTailStays) {
+  const std::string slots = setslot(30, 14, "0230PM", "call home  ") + freeslot() +
+                            setslot(5, 7, "0705AM", "dentist  ") + freeslot() + freeslot();
+  struct Case {
+    const char* what;
+    std::string tail;
+  };
+  const Case cases[] = {
+      {"301 bytes", "\n"},
+      {"bytes of any kind", std::string("trailing bytes\n\x01\x02\xFF") + std::string(1, '\0')},
+      {"a slot behind the five, never rung", setslot(30, 14, "0230PM", "not read  ") + freshfile()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writefile(alarms, slots + c.tail);
+    RunResult listed = list();
+    EXPECT_EQ(listed.exitcode, 0);
+    EXPECT_EQ(listed.out, "1  02:30 PM  call home\n3  07:05 AM  dentist\n");
+    EXPECT_EQ(listed.err, "");
+
+    RunResult rung = once("2026-12-25 14:30:00");
+    EXPECT_EQ(rung.exitcode, 0);
+    EXPECT_EQ(rung.out, "*** ALARM *** 02:30 PM call home" + bell + "\n");
+    EXPECT_EQ(rung.err, "");
+    EXPECT_EQ(readfile(alarms), withslotfreed(slots, 0) + c.tail);
+
+    auto watcher = watch("2026-12-25 07:05:00");
+    EXPECT_TRUE(watcher->waitout("3  07:05 AM  dentist\n*** ALARM *** 07:05 AM dentist" + bell + "\n"))
+        << watcher->out() << watcher->err();
+    watcher->signal(SIGTERM);
+    EXPECT_EQ(watcher->wait(), 0);
+    EXPECT_EQ(watcher->err(), "");
+    EXPECT_EQ(readfile(alarms), withslotfreed(withslotfreed(slots, 0), 2) + c.tail);
+  }
+}
+
+// The nights of the clock's changes in Berlin, 2026: on 29 March 01:59:59
+// CET is followed by 03:00:00 CEST, on 25 October 02:59:59 CEST by 02:00:00
+// CET. The watcher's clock goes to libfaketime as seconds since the epoch,
+// which name either showing of a time the clock shows twice.
+class ChangeNights : public AlarmwatchTest {
+ protected:
+  void SetUp() override {
+    AlarmwatchTest::SetUp();
+    ASSERT_TRUE(fs::exists("/usr/share/zoneinfo/Europe/Berlin")) << "the time zone files: Debian package tzdata";
+  }
+  const std::vector<std::string> berlin{"TZ=Europe/Berlin", "FAKETIME_FMT=%s", "DISPLAY="};
+  LocalZone zone{"Europe/Berlin"};
+};
+
+// cron's run at one moment of each night: a time the clock skips rings at
+// the first minute after the gap, a time it shows twice at its first
+// showing only.
+TEST_F(ChangeNights, OnceRingsAnAlarmInTheMinuteOfItsInstant) {
+  struct Case {
+    const char* moment;
+    int hour, minute;
+    bool rings;
+  };
+  const Case cases[] = {
+      {"2026-03-29 01:59:20 CET", 3, 0, false},
+      {"2026-03-29 03:00:20 CEST", 3, 0, true},
+      {"2026-03-29 03:00:20 CEST", 2, 30, true},  // skipped: rung at the gap's end
+      {"2026-03-29 03:00:20 CEST", 3, 10, false},
+      {"2026-03-29 03:10:20 CEST", 3, 10, true},
+      {"2026-10-25 02:30:20 CEST", 2, 30, true},
+      {"2026-10-25 02:30:20 CET", 2, 30, false},  // its second showing
+      {"2026-10-25 03:00:20 CET", 3, 0, true},
+  };
+  for (const auto& c : cases) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%02d:%02d AM alarm", c.hour, c.minute);
+    SCOPED_TRACE(std::string(c.moment) + ", " + line);
+    const std::time_t moment = localmoment(c.moment);
+    ASSERT_NE(moment, -1);
+    const std::string file = setslot(c.minute, c.hour, "0000AM", "alarm  ") + freeslot() + freeslot() +
+                             freeslot() + freeslot();
+    writefile(alarms, file);
+    RunResult r = run({FIXEDTIME_PATH, "-f", std::to_string(moment), ALARMWATCH_PROGRAM, "--once", alarms.string()},
+                      dir, berlin);
+    EXPECT_EQ(r.exitcode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, c.rings ? "*** ALARM *** " + std::string(line) + bell + "\n" : "");
+    EXPECT_EQ(readfile(alarms), c.rings ? withslotfreed(file, 0) : file);
+  }
+}
+
+// A watcher started at 01:59:50 on the spring night, its clock running
+// thirty times as fast: each alarm rings once, when its clock shows the
+// alarm's minute, read back from the real time that passed until the line
+// came. A watcher that sleeps wall minutes rang 03:00 half an hour late.
+TEST_F(ChangeNights, OnTheSpringNightEachAlarmRingsWithinItsMinute) {
+  constexpr int speed = 30;
+  struct Case {
+    std::string slot;
+    std::string line;
+    const char* minute;  // the minute the watcher's clock shows at the ring
+  };
+  const Case cases[] = {
+      {setslot(10, 3, "0310AM", "ten past  "), "*** ALARM *** 03:10 AM ten past" + bell + "\n", "2026-03-29 03:10:00 CEST"},
+      {setslot(30, 2, "0230AM", "skipped  "), "*** ALARM *** 02:30 AM skipped" + bell + "\n", "2026-03-29 03:00:00 CEST"},
+      {setslot(0, 3, "0300AM", "three  "), "*** ALARM *** 03:00 AM three" + bell + "\n", "2026-03-29 03:00:00 CEST"},
+  };
+  const std::time_t start = localmoment("2026-03-29 01:59:50 CET");
+  writefile(alarms, cases[0].slot + cases[1].slot + cases[2].slot + freeslot() + freeslot());
+
+  using clock = std::chrono::steady_clock;
+  const auto launched = clock::now();
+  Child watcher({FIXEDTIME_PATH, std::to_string(start) + " x" + std::to_string(speed), ALARMWATCH_PROGRAM,
+                 alarms.string()},
+                dir / "watch.out", dir / "watch.err", berlin);
+  ASSERT_TRUE(watcher.started());
+  std::vector<std::time_t> rang(std::size(cases), -1);
+  for (const auto deadline = launched + std::chrono::seconds(75); clock::now() < deadline;) {
+    const std::string out = watcher.out();
+    const double seconds = std::chrono::duration<double>(clock::now() - launched).count();
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      if (rang[i] < 0 && out.find(cases[i].line) != std::string::npos)
+        rang[i] = start + static_cast<std::time_t>(seconds * speed);
+    if (std::count(rang.begin(), rang.end(), -1) == 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].line);
+    ASSERT_NE(rang[i], -1) << "never rang\n" << watcher.out() << watcher.err();
+    const std::time_t minute = localmoment(cases[i].minute);
+    EXPECT_GE(rang[i], minute) << localtext(rang[i]);
+    EXPECT_LT(rang[i], minute + 60) << localtext(rang[i]);
+  }
+  watcher.signal(SIGTERM);
+  EXPECT_EQ(watcher.wait(), 0);
+  EXPECT_EQ(watcher.err(), "");
+  EXPECT_EQ(watcher.out(), "1  03:10 AM  ten past\n2  02:30 AM  skipped\n3  03:00 AM  three\n" + cases[1].line +
+                               cases[2].line + cases[0].line)
+      << "each rung once";
+  EXPECT_EQ(readfile(alarms), withslotfreed(withslotfreed(withslotfreed(cases[0].slot + cases[1].slot + cases[2].slot +
+                                                                          freeslot() + freeslot(), 0), 1), 2));
 }
 
 // The real clock's hour and minute (UTC), with a few seconds of the minute
@@ -300,7 +443,7 @@ TEST_F(AlarmwatchTest, IdleItUsesNoProcessorTimeAndSigintEndsIt) {
 TEST_F(AlarmwatchTest, ABadFileIsReportedOnceAndWatchedAgainWhenItChanges) {
   writefile(alarms, std::string(10, 'x'));
   auto watcher = watch("2026-12-25 09:15:05");
-  const std::string sizeproblem = "alarmwatch: " + alarms.string() + " is 10 bytes long, not 300: not an alarm file\n";
+  const std::string sizeproblem = "alarmwatch: " + alarms.string() + " is 10 bytes long, shorter than 300: not an alarm file\n";
   const auto errhas = [&](const std::string& text) {
     for (int i = 0; i < 500 && watcher->err().find(text) == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
