@@ -198,9 +198,8 @@ TEST_F(AlarmwatchTest, FilesThatAreNoAlarmFileAreReportedAndLeftAlone) {
   }
 }
 
-// alarmset writes a file longer than 300 bytes as it is specified, keeping
-// the bytes behind the slots: its alarms are listed and rung, and the bytes
-// behind stay exactly as they were.
+// A file longer than 300 bytes, whose tail alarmset keeps: its alarms are
+// listed and rung, and the bytes behind the slots stay exactly as they were.
 TEST_F(AlarmwatchTest, ALongerFileIsReadByItsFirst300BytesAndItsTailStays) {
   const std::string slots = setslot(30, 14, "0230PM", "call home  ") + freeslot() +
                             setslot(5, 7, "0705AM", "dentist  ") + freeslot() + freeslot();
