@@ -21,6 +21,10 @@ bool datanotread = false;
 
 namespace {
 
+// What the data file was when it was read: a save replaces it only when it
+// still is.
+PathState datastate;
+
 // Builds the records of a load: projects appended to a list, each
 // project's tasks linked in one go when the project is complete.
 class ListBuilder : public RecordSink {
@@ -182,12 +186,18 @@ void buildprojects(std::string_view bytes, Project*& list, StoreReport& report) 
   builder.endproject();
 }
 
+StoreStep readdatafile(const std::string& path, std::string& bytes, int& error) {
+  // Taken before the read: a link planted after it is one at the save.
+  datastate = pathstate(path);
+  return readwhole(path, bytes, error);
+}
+
 StoreReport loadfile(const std::string& path) {
   startload();
   StoreReport report;
   std::string bytes;
   int error = 0;
-  const StoreStep step = readwhole(path, bytes, error);
+  const StoreStep step = readdatafile(path, bytes, error);
   if (step == StoreStep::open) {
     // A file that is there but cannot be read must not be replaced by the
     // little this run will have: saves go to savpath.
@@ -230,7 +240,18 @@ StoreReport savefile(const std::string& path, const Project* keep) {
     savecopy(report, path);
     return report;
   }
-  const std::string target = linktarget(path);
+  // Not what it was at the load (a link planted in a shared folder, a link
+  // pointed elsewhere): it is neither replaced nor written through.
+  const PathState now = pathstate(path);
+  if (const std::string why = notasread(datastate, now); !why.empty()) {
+    if (writecopy(report)) {
+      addnote(report, "*** WARNING *** " + path + " " + why + ": the data is written to " + savpath + " instead\n");
+      // The link's text is another's: shown as stored.
+      report.notes.back().recordlength = report.notes.back().text.size() - 1;
+    }
+    return report;
+  }
+  const std::string target = now.kind == PathKind::link ? now.target : path;
   if (!mergeifchanged(target, keep, report)) return report;
 
   // The text first: running out of memory leaves no file behind.
@@ -243,8 +264,14 @@ StoreReport savefile(const std::string& path, const Project* keep) {
     notefailure(report, step, temporary, error);
     return report;
   }
-  // The bytes written are the base now.
-  if (replacekeepingbak(target, temporary, bakpath, mode, report)) basebytes = std::move(bytes);
+  // A link's backup is made beside its target, so that it is never a
+  // name in this folder of a file elsewhere.
+  const std::string backup = target == path ? bakpath : folderof(target) + "/project.bak";
+  if (replacekeepingbak(target, temporary, backup, mode, report)) {
+    // The bytes written are the base now, and what the file is.
+    basebytes = std::move(bytes);
+    if (target == path) datastate.kind = PathKind::regular;
+  }
   return report;
 }
 
