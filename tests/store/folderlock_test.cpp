@@ -1,13 +1,17 @@
 // The folder lock: held by one process at a time, named in the file, freed
-// however the holder ends, and never a reason to write through a link.
+// however the holder ends; a lock file that is no plain file of this user
+// refused, never written through; a linked data file's folder locked too.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/folderlock.h"
 #include "tests/store/storetest.h"
@@ -80,26 +84,148 @@ TEST(FolderLock, HolderLineThatSaysNothingUsableIsAnotherDuebook) {
   waitpid(child, nullptr, 0);
 }
 
-TEST(FolderLock, LinkOrFifoAsTheLockFileOrAReadOnlyFolderMeansNoLockAndNothingWritten) {
-  ScratchFolder folder;
-  const std::string path = (folder / "project.lck").string();
-  std::string holder;
-
-  writefile(folder / "victim", "keep me\n");
-  fs::create_symlink(folder / "victim", path);
-  EXPECT_EQ(lockfolder(path, holder), LOCKNONE);
-  EXPECT_EQ(readfile(folder / "victim"), "keep me\n");
-  fs::remove(path);
-
-  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  EXPECT_EQ(lockfolder(path, holder), LOCKNONE);  // and did not wait for a writer
-  fs::remove(path);
-
-  if (geteuid() != 0) {
-    fs::permissions(folder.path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(lockfolder(path, holder), LOCKNONE);
-    EXPECT_FALSE(fs::exists(path));
+// What lockfolder gives in a child of another user (nobody, when the test
+// runs as root; else the test's own user, whom the mode bits stop as well).
+std::pair<int, std::string> lockasotheruser(const std::string& path) {
+  int result[2];
+  if (pipe(result) != 0) return {-1, "no pipe"};
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    std::string told;
+    const std::string line = std::to_string(lockfolder(path, told)) + " " + told;
+    _exit(write(result[1], line.data(), line.size()) == ssize_t(line.size()) ? 0 : 2);
   }
+  close(result[1]);
+  char line[256] = "";
+  const ssize_t got = read(result[0], line, sizeof line - 1);
+  close(result[0]);
+  waitpid(child, nullptr, 0);
+  if (got < 2) return {-1, "no answer"};
+  return {line[0] - '0', std::string(line + 2, std::size_t(got - 2))};
+}
+
+// A project.lck that is no plain file this user may write is no lock: it
+// is refused, never followed, used read-only or waited on, and nothing is
+// written into what it leads to.
+TEST(FolderLock, LockFileThatIsNoPlainFileOfThisUserIsRefusedAndNothingWritten) {
+  struct Case {
+    const char* name;
+    void (*plant)(const fs::path& folder);
+    const char* told;
+  };
+  const Case cases[] = {
+      {"link to a file", [](const fs::path& f) { fs::create_symlink(f / "victim", f / "project.lck"); },
+       "it is a symbolic link"},
+      {"dangling link", [](const fs::path& f) { fs::create_symlink(f / "nowhere", f / "project.lck"); },
+       "it is a symbolic link"},
+      {"FIFO", [](const fs::path& f) { mkfifo((f / "project.lck").c_str(), 0600); }, "it is a FIFO"},
+      {"folder", [](const fs::path& f) { fs::create_directory(f / "project.lck"); }, "it is a folder"},
+      {"second name of a file", [](const fs::path& f) { fs::create_hard_link(f / "victim", f / "project.lck"); },
+       "it has another name (a hard link)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writefile(folder / "victim", "keep me\n");
+    c.plant(folder.path());
+    std::string told;
+    EXPECT_EQ(lockfolder((folder / "project.lck").string(), told), LOCKREFUSED);
+    EXPECT_EQ(told, c.told);
+    EXPECT_EQ(readfile(folder / "victim"), "keep me\n");
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+  }
+
+  // Another user's private file: that user could hold it against this one.
+  ScratchFolder folder;
+  fs::permissions(folder.path(), fs::perms::all);
+  writefile(folder / "project.lck", "theirs\n");
+  fs::permissions(folder / "project.lck", fs::perms::owner_read);
+  EXPECT_EQ(lockasotheruser((folder / "project.lck").string()),
+            std::make_pair(LOCKREFUSED, std::string("Permission denied")));
+  EXPECT_EQ(readfile(folder / "project.lck"), "theirs\n");
+}
+
+// Only where the file cannot be made is the folder used without a lock.
+TEST(FolderLock, ReadOnlyOrMissingFolderIsUsedWithoutALockAndSaysWhy) {
+  ScratchFolder folder;
+  fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::remove);
+  EXPECT_EQ(lockasotheruser((folder / "project.lck").string()),
+            std::make_pair(LOCKNONE, std::string("Permission denied")));
+  EXPECT_FALSE(fs::exists(folder / "project.lck"));
+
+  std::string told;
+  EXPECT_EQ(lockfolder((folder / "missing" / "project.lck").string(), told), LOCKNONE);
+  EXPECT_EQ(told, "No such file or directory");
+}
+
+// A data file linked into another folder locks that folder too, where its
+// saves go: two folders whose data files lead to one file take turns.
+TEST(FolderLock, LinkedDataFileLocksItsTargetsFolderToo) {
+  ScratchFolder folder;
+  for (const char* name : {"one", "two", "shared"}) fs::create_directory(folder / name);
+  writefile(folder / "shared" / "planner.txt", "hShared\n");
+  fs::create_symlink("../shared/planner.txt", folder / "one" / "project.dat");
+  fs::create_symlink(folder / "shared" / "planner.txt", folder / "two" / "project.dat");
+  const auto lock = [&](const char* name) {
+    return lockdatafolders((folder / name / "project.dat").string(), (folder / name / "project.lck").string());
+  };
+
+  FolderLocks first = lock("one");
+  EXPECT_EQ(first.state, LOCKTAKEN);
+  EXPECT_EQ(first.warnings.size(), 0u);
+  EXPECT_EQ(readfile(folder / "shared" / "project.lck"), std::to_string(getpid()) + " " + thishost() + "\n");
+
+  // Another process: this one holds the locks already.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const FolderLocks second = lockdatafolders((folder / "two" / "project.dat").string(),
+                                               (folder / "two" / "project.lck").string());
+    const std::string line = std::to_string(second.state) + second.refusal;
+    _exit(write(ends[1], line.data(), line.size()) == ssize_t(line.size()) ? 0 : 2);
+  }
+  close(ends[1]);
+  char line[512] = "";
+  const ssize_t got = read(ends[0], line, sizeof line - 1);
+  close(ends[0]);
+  waitpid(child, nullptr, 0);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(std::string(line, std::size_t(got)),
+            std::to_string(LOCKINUSE) + "*** ERROR *** " + (folder / "shared" / "planner.txt").string() +
+                " is in use by duebook process " + std::to_string(getpid()) + " on " + thishost() + "\n");
+  unlockfolder();
+
+  // A link into its own folder, or a target folder's lock that is no lock.
+  writefile(folder / "one" / "planner.txt", "hOwn\n");
+  fs::remove(folder / "one" / "project.dat");
+  fs::create_symlink("planner.txt", folder / "one" / "project.dat");
+  EXPECT_EQ(lock("one").state, LOCKTAKEN);
+  unlockfolder();
+  fs::remove(folder / "shared" / "project.lck");
+  fs::create_symlink("planner.txt", folder / "shared" / "project.lck");
+  const FolderLocks refused = lock("two");
+  EXPECT_EQ(refused.state, LOCKREFUSED);
+  EXPECT_EQ(refused.refusal, "*** ERROR *** " + (folder / "shared" / "project.lck").string() +
+                                 " cannot be used as a lock: it is a symbolic link\n");
+  EXPECT_EQ(readfile(folder / "shared" / "planner.txt"), "hShared\n");
+  // Refused, it holds nothing: its own folder's lock is free again.
+  std::string told;
+  EXPECT_EQ(lockfolder((folder / "two" / "project.lck").string(), told), LOCKTAKEN);
+  unlockfolder();
+
+  // A link into a folder that is not there: said, and the run goes on.
+  fs::remove(folder / "two" / "project.dat");
+  fs::create_symlink(folder / "gone" / "planner.txt", folder / "two" / "project.dat");
+  const FolderLocks unlocked = lock("two");
+  EXPECT_EQ(unlocked.state, LOCKTAKEN);
+  EXPECT_EQ(unlocked.warnings,
+            std::vector<std::string>{"*** WARNING *** no lock on " + (folder / "gone").string() +
+                                     ": No such file or directory\n"});
+  unlockfolder();
 }
 
 }  // namespace
