@@ -56,6 +56,12 @@ void writeholder(int fd) {
 // A file system that takes no locks is used without them.
 bool nolocks(int error) { return error == ENOLCK || error == EOPNOTSUPP; }
 
+// A lock file that is not a regular file: what it is, as the reason.
+int notalock(mode_t mode, std::string& told) {
+  told = std::string("it is ") + kindname(mode);
+  return LOCKREFUSED;
+}
+
 // Why the lock file could not be opened for writing. Nothing there means
 // the file cannot be made in the folder (read-only, missing, full): the
 // folder goes without a lock. Anything there is no lock, save a file on a
@@ -66,10 +72,7 @@ int cannotopen(const std::string& path, int error, std::string& told) {
     told = std::strerror(error);
     return LOCKNONE;
   }
-  if (!S_ISREG(status.st_mode)) {
-    told = std::string("it is ") + kindname(status.st_mode);
-    return LOCKREFUSED;
-  }
+  if (!S_ISREG(status.st_mode)) return notalock(status.st_mode, told);
   told = std::strerror(error);
   return error == EROFS ? LOCKNONE : LOCKREFUSED;
 }
@@ -117,10 +120,7 @@ int lockfolder(const std::string& path, std::string& told) {
   }
   // A FIFO opens for reading and writing without waiting; a second name of
   // a file elsewhere would have the holder line written into that file.
-  if (!S_ISREG(status.st_mode)) {
-    told = std::string("it is ") + kindname(status.st_mode);
-    return LOCKREFUSED;
-  }
+  if (!S_ISREG(status.st_mode)) return notalock(status.st_mode, told);
   if (status.st_nlink != 1) {
     told = "it has another name (a hard link)";
     return LOCKREFUSED;

@@ -2,15 +2,15 @@
 // however the holder ends; a lock file that is no plain file of this user
 // refused, never written through; a linked data file's folder locked too.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <grp.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "store/folderlock.h"
@@ -84,25 +84,37 @@ TEST(FolderLock, HolderLineThatSaysNothingUsableIsAnotherDuebook) {
   waitpid(child, nullptr, 0);
 }
 
-// What lockfolder gives in a child of another user (nobody, when the test
-// runs as root; else the test's own user, whom the mode bits stop as well).
-std::pair<int, std::string> lockasotheruser(const std::string& path) {
-  int result[2];
-  if (pipe(result) != 0) return {-1, "no pipe"};
+// What a call gives in a child process, which holds none of this one's
+// locks; as another user (nobody) when asked and the test runs as root.
+std::string inchild(const std::function<std::string()>& call, bool asnobody = false) {
+  int ends[2];
+  if (pipe(ends) != 0) return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
-    if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    std::string told;
-    const std::string line = std::to_string(lockfolder(path, told)) + " " + told;
-    _exit(write(result[1], line.data(), line.size()) == ssize_t(line.size()) ? 0 : 2);
+    if (asnobody && geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(2);
+    const std::string said = call();
+    _exit(write(ends[1], said.data(), said.size()) == ssize_t(said.size()) ? 0 : 2);
   }
-  close(result[1]);
-  char line[256] = "";
-  const ssize_t got = read(result[0], line, sizeof line - 1);
-  close(result[0]);
+  close(ends[1]);
+  std::string said;
+  char block[256];
+  for (ssize_t got; (got = read(ends[0], block, sizeof block)) > 0;) said.append(block, std::size_t(got));
+  close(ends[0]);
   waitpid(child, nullptr, 0);
-  if (got < 2) return {-1, "no answer"};
-  return {line[0] - '0', std::string(line + 2, std::size_t(got - 2))};
+  return said;
+}
+
+// lockfolder's result and what it told, as another user (for a test run as
+// an ordinary user, the mode bits stop that user as they stop another).
+std::string lockasotheruser(const std::string& path) {
+  return inchild(
+      [&] {
+        std::string told;
+        const int state = lockfolder(path, told);
+        return std::to_string(state) + " " + told;
+      },
+      true);
 }
 
 // A project.lck that is no plain file this user may write is no lock: it
@@ -141,8 +153,7 @@ TEST(FolderLock, LockFileThatIsNoPlainFileOfThisUserIsRefusedAndNothingWritten) 
   fs::permissions(folder.path(), fs::perms::all);
   writefile(folder / "project.lck", "theirs\n");
   fs::permissions(folder / "project.lck", fs::perms::owner_read);
-  EXPECT_EQ(lockasotheruser((folder / "project.lck").string()),
-            std::make_pair(LOCKREFUSED, std::string("Permission denied")));
+  EXPECT_EQ(lockasotheruser((folder / "project.lck").string()), std::to_string(LOCKREFUSED) + " Permission denied");
   EXPECT_EQ(readfile(folder / "project.lck"), "theirs\n");
 }
 
@@ -152,8 +163,7 @@ TEST(FolderLock, ReadOnlyOrMissingFolderIsUsedWithoutALockAndSaysWhy) {
   fs::permissions(folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                      fs::perms::others_read | fs::perms::others_exec);
   fs::permissions(folder.path(), fs::perms::owner_write, fs::perm_options::remove);
-  EXPECT_EQ(lockasotheruser((folder / "project.lck").string()),
-            std::make_pair(LOCKNONE, std::string("Permission denied")));
+  EXPECT_EQ(lockasotheruser((folder / "project.lck").string()), std::to_string(LOCKNONE) + " Permission denied");
   EXPECT_FALSE(fs::exists(folder / "project.lck"));
 
   std::string told;
@@ -179,24 +189,12 @@ TEST(FolderLock, LinkedDataFileLocksItsTargetsFolderToo) {
   EXPECT_EQ(readfile(folder / "shared" / "project.lck"), std::to_string(getpid()) + " " + thishost() + "\n");
 
   // Another process: this one holds the locks already.
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    const FolderLocks second = lockdatafolders((folder / "two" / "project.dat").string(),
-                                               (folder / "two" / "project.lck").string());
-    const std::string line = std::to_string(second.state) + second.refusal;
-    _exit(write(ends[1], line.data(), line.size()) == ssize_t(line.size()) ? 0 : 2);
-  }
-  close(ends[1]);
-  char line[512] = "";
-  const ssize_t got = read(ends[0], line, sizeof line - 1);
-  close(ends[0]);
-  waitpid(child, nullptr, 0);
-  ASSERT_GT(got, 0);
-  EXPECT_EQ(std::string(line, std::size_t(got)),
-            std::to_string(LOCKINUSE) + "*** ERROR *** " + (folder / "shared" / "planner.txt").string() +
-                " is in use by duebook process " + std::to_string(getpid()) + " on " + thishost() + "\n");
+  const std::string second = inchild([&] {
+    const FolderLocks locks = lock("two");
+    return std::to_string(locks.state) + " " + locks.refusal;
+  });
+  EXPECT_EQ(second, std::to_string(LOCKINUSE) + " *** ERROR *** " + (folder / "shared" / "planner.txt").string() +
+                        " is in use by duebook process " + std::to_string(getpid()) + " on " + thishost() + "\n");
   unlockfolder();
 
   // A link into its own folder, or a target folder's lock that is no lock.
