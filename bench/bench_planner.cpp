@@ -69,11 +69,28 @@ void fresh() {
 // task: what a file costs before its tasks do. The fixed part of a run is
 // taken from the file of one task, since some of it comes only with the
 // first task (the first block of task records is taken).
+// The scratch folders of this run, in a folder of its own (two runs on one
+// machine never share one), removed when the run ends.
+const fs::path& scratchroot() {
+  // Never destroyed, so that it is still there when the removal runs.
+  static const fs::path* const root = [] {
+    std::string pattern = (fs::temp_directory_path() / "duebook-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return new fs::path(pattern);
+  }();
+  static const bool removal = std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(*root, ignored);
+  }) == 0;
+  (void)removal;
+  return *root;
+}
+
 std::string datafolder(long n) {
   fresh();
   const char* source = std::getenv("BENCH_DATA");
   fs::path from = fs::path(source ? source : "bench-data") / ("project-" + std::to_string(n) + ".dat");
-  fs::path folder = fs::temp_directory_path() / ("duebook-bench-" + std::to_string(n));
+  fs::path folder = scratchroot() / ("data-" + std::to_string(n));
   fs::create_directories(folder);
   if (n <= 1) {
     std::FILE* file = std::fopen((folder / "project.dat").c_str(), "w");

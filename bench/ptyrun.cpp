@@ -2,13 +2,16 @@
 // a user at a terminal would see it: the master side is read as fast as it
 // comes until the program ends, and prompts are answered with keys.
 //
-// usage: ptyrun RUNS [-e NAME=VALUE]... [-a TEXT KEYS]... command [arguments...]
+// usage: ptyrun RUNS [-e NAME=VALUE]... [-a TEXT KEYS | -w SECONDS TEXT KEYS]...
+//               command [arguments...]
 //
 // Each -a waits, after the previous one has been answered, for TEXT in the
-// output and then types KEYS (once the terminal is in raw mode, so that the
-// line discipline neither buffers nor echoes them). Prints the median wall
-// time to the end of the program in milliseconds, the largest peak resident
-// memory in kilobytes, and the median time at which each TEXT appeared.
+// output and then types KEYS, if any (once the terminal is in raw mode, so
+// that the line discipline neither buffers nor echoes them). -w does the
+// same, but lets the program sit idle for SECONDS after TEXT before typing
+// KEYS. Prints the median wall time to the end of the program in
+// milliseconds, the largest peak resident memory in kilobytes, and the
+// median time at which each TEXT appeared.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -38,6 +41,7 @@ using Clock = std::chrono::steady_clock;
 struct Answer {
   std::string text;
   std::string keys;
+  double pause = 0;  // seconds between seeing the text and typing the keys
 };
 
 struct Outcome {
@@ -52,8 +56,10 @@ double since(Clock::time_point begin) {
 }
 
 // Types the keys once the program has switched off line editing (or after
-// two seconds, for a program that reads in canonical mode).
+// two seconds, for a program that reads in canonical mode). No keys: the
+// text is only waited for.
 void typekeys(int master, std::string_view keys) {
+  if (keys.empty()) return;
   const auto limit = Clock::now() + std::chrono::seconds(2);
   termios mode{};
   while (tcgetattr(master, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && Clock::now() < limit)
@@ -102,6 +108,7 @@ Outcome runonce(char** command, const std::vector<char*>& settings, const std::v
     const std::size_t found = window.find(text);
     if (found != std::string::npos) {
       outcome.seen.push_back(since(begin));
+      if (answers[next].pause > 0) std::this_thread::sleep_for(std::chrono::duration<double>(answers[next].pause));
       typekeys(master, answers[next].keys);
       window.erase(0, found + text.size());
       ++next;
@@ -135,7 +142,9 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s RUNS [-e NAME=VALUE]... [-a TEXT KEYS]... command [arguments...]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s RUNS [-e NAME=VALUE]... [-a TEXT KEYS | -w SECONDS TEXT KEYS]... command [arguments...]\n",
+                 argv[0]);
     return 2;
   }
   const int runs = std::max(1, std::atoi(argv[1]));
@@ -150,6 +159,9 @@ int main(int argc, char** argv) {
     } else if (option == "-a" && first + 2 < argc) {
       answers.push_back({argv[first + 1], argv[first + 2]});
       first += 3;
+    } else if (option == "-w" && first + 3 < argc) {
+      answers.push_back({argv[first + 2], argv[first + 3], std::atof(argv[first + 1])});
+      first += 4;
     } else {
       break;
     }

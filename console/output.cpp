@@ -92,6 +92,21 @@ void conwritestored(std::string_view text) {
   if (stdoutisterminal()) std::fflush(stdout);
 }
 
+void errwritestored(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 128)
+      out += cp437utf8(code);
+    else if (code != 0 && (code < 32 || code == 127))
+      out += cp437controlglyph(code);
+    else
+      out += c;
+  }
+  std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
 void overlaywrite(std::string_view bytes) {
   translate(bytes, false);
   std::fflush(stdout);

@@ -16,6 +16,9 @@ void conwrite(std::string_view bytes);
 // reach the terminal as they are, they show as the code page's glyphs
 // (a middle dot for 127). Everything else as conwrite.
 void conwritestored(std::string_view text);
+// The same text as standard error gets it: its bytes 128-255 in their UTF-8
+// forms, its control characters as glyphs, on a terminal or not.
+void errwritestored(std::string_view text);
 void conprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Flushes standard output; false when anything written so far could not be
 // put out (a full disk, a closed pipe), so that a command can say so.

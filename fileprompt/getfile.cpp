@@ -154,10 +154,16 @@ std::string changedirectory(const char* program) {
 
 // The check of an entry by the direction: true accepts it, false shows the
 // prompt again (with a message set where there is one).
-bool checkentry(char direction, const char* entry, std::string& message) {
+bool checkentry(char direction, const char* entry, const std::string& directory, NameRefusal refuse,
+                std::string& message) {
   switch (direction) {
     case 'o': {
       bool device = std::strcmp(entry, "prn") == 0 || std::strcmp(entry, "con") == 0;
+      const char* refused = device || refuse == nullptr ? nullptr : refuse(directory + entry);
+      if (refused != nullptr) {
+        message = refused;
+        return false;
+      }
       // Whatever holds the name would be replaced: a file that cannot be
       // read, or a link that points nowhere, is asked about too.
       if (device || !nameexists(entry)) return true;
@@ -201,7 +207,7 @@ void drawprompt(const char* program, const char* filetype, const char* direction
 // directory and entry longer than that are refused with a message rather
 // than cut to a name the user did not choose.
 int16_t runprompt(const char* program, const char* filetype, char direction, const char* pattern,
-                  std::string& name, size_t limit) {
+                  std::string& name, size_t limit, NameRefusal refuse) {
   char entry[ENTRYWIDTH + 1];
   std::snprintf(entry, sizeof entry, "%s", name.c_str());
   std::string message;
@@ -232,7 +238,7 @@ int16_t runprompt(const char* program, const char* filetype, char direction, con
       default:
         break;
     }
-    if (!checkentry(direction, entry, message)) continue;
+    if (!checkentry(direction, entry, directory, refuse, message)) continue;
     if (directory.size() + std::strlen(entry) > limit) {
       message = "Name too long: change to a shorter directory first";
       continue;
@@ -255,14 +261,14 @@ void drawedge(int16_t row, int16_t left, int16_t right, char leftcorner, char ri
 int16_t getfile(const char* program, const char* filetype, char direction, const char* pattern,
                 char* name) {
   std::string chosen = name;
-  int16_t result = runprompt(program, filetype, direction, pattern, chosen, FILENAMESIZE - 1);
+  int16_t result = runprompt(program, filetype, direction, pattern, chosen, FILENAMESIZE - 1, nullptr);
   if (result == 0) std::snprintf(name, FILENAMESIZE, "%s", chosen.c_str());
   return result;
 }
 
 int16_t getfile(const char* program, const char* filetype, char direction, const char* pattern,
-                std::string& name) {
-  return runprompt(program, filetype, direction, pattern, name, std::string::npos);
+                std::string& name, NameRefusal refuse) {
+  return runprompt(program, filetype, direction, pattern, name, std::string::npos, refuse);
 }
 
 void drawbox(int16_t left, int16_t top, int16_t right, int16_t bottom) {

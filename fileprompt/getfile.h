@@ -14,8 +14,13 @@ constexpr int FILENAMESIZE = 121;  // the caller's name buffer
 // Returns 0 when a name was chosen, -1 when the user gave up.
 int16_t getfile(const char* program, const char* filetype, char direction,
                 const char* pattern, char* name);
+// The reason a name may not be written, for a caller that keeps some files
+// of its own from being written over: a message, or nullptr when it may.
+using NameRefusal = const char* (*)(const std::string& path);
 // The same prompt for a caller that keeps the name in a string: no limit on
-// the length of the current directory.
+// the length of the current directory. With refuse, an output name it
+// refuses is not taken: its message shows and the prompt asks again, before
+// any overwrite question.
 int16_t getfile(const char* program, const char* filetype, char direction,
-                const char* pattern, std::string& name);
+                const char* pattern, std::string& name, NameRefusal refuse = nullptr);
 void drawbox(int16_t left, int16_t top, int16_t right, int16_t bottom);

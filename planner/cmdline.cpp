@@ -62,7 +62,7 @@ int finishoutput(int code) {
 // missing file is an empty planner.
 bool quietnotes(const StoreReport& report) {
   for (const StoreNote& note : report.notes)
-    if (!note.keywait && !note.aboutsaves) std::fwrite(note.text.data(), 1, note.text.size(), stderr);
+    if (!note.keywait && !note.aboutsaves) writenote(note);
   return report.failed == StoreStep::none || (report.failed == StoreStep::open && report.error == ENOENT);
 }
 

@@ -49,6 +49,14 @@ void currentdate(char (&date)[9]) {
   date[8] = '\0';
 }
 
+void writenote(const StoreNote& note) {
+  const std::string_view text(note.text);
+  std::fwrite(text.data(), 1, note.recordstart, stderr);
+  errwritestored(text.substr(note.recordstart, note.recordlength));
+  const std::string_view rest = text.substr(note.recordstart + note.recordlength);
+  std::fwrite(rest.data(), 1, rest.size(), stderr);
+}
+
 void makename(const char* variable, const char* filename, std::string& result) {
   std::string message;
   joinname(variable, filename, result, message);

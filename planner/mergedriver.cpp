@@ -10,6 +10,7 @@
 #include "store/datafile.h"
 #include "store/merge.h"
 #include "store/records.h"
+#include "console/output.h"
 #include "store/fileread.h"
 #include "store/recordformat.h"
 #include "store/safereplace.h"
@@ -25,13 +26,18 @@ bool readrecords(const char* path, Project*& list) {
     std::fprintf(stderr, "duebook --merge: cannot read %s: %s\n", path, errortext(error));
     return false;
   }
-  // A bad record is left out, as a load would skip it, and named.
-  StoreReport skipped;
-  buildprojects(bytes, list, skipped);
-  if (skipped.skipped != 0) {
-    std::fprintf(stderr, "duebook --merge: records of %s left out:\n", path);
-    for (const StoreNote& note : skipped.notes) std::fputs(note.text.c_str(), stderr);
+  // A file with a record the load would skip is not merged: its record
+  // would be lost without a word. git then leaves the conflict to the user.
+  std::size_t line = 0;
+  std::string_view record;
+  if (!allrecords(bytes, line, record)) {
+    std::fprintf(stderr, "duebook --merge: %s: line %zu is not a record: ", path, line);
+    errwritestored(record);
+    std::fputs("\n", stderr);
+    return false;
   }
+  StoreReport ignored;
+  buildprojects(bytes, list, ignored);
   return true;
 }
 

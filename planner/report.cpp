@@ -26,6 +26,7 @@
 #include "console/output.h"
 #include "console/pager.h"
 #include "fileprompt/getfile.h"
+#include "store/datapaths.h"
 #include "store/taskdates.h"
 
 extern char** environ;
@@ -217,11 +218,20 @@ void writereport(std::FILE* out, const Project* project, const char* date) {
   formatreport(sink, project, date);
 }
 
+namespace {
+
+// A report is never written over the data folder's own files.
+const char* datafilerefused(const std::string& path) {
+  return isdatafile(path) ? "That is one of the planner's data files." : nullptr;
+}
+
+}  // namespace
+
 void printproject(Project* project) {
   char date[16];
   longdate(date);
   std::string name = "prn";
-  if (getfile("DUEBOOK Program", "Report file", 'o', "*.*", name) != 0) return;
+  if (getfile("DUEBOOK Program", "Report file", 'o', "*.*", name, datafilerefused) != 0) return;
 
   std::string_view device = lastcomponent(name);
   if (device == "prn")

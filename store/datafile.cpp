@@ -105,37 +105,28 @@ void savecopy(StoreReport& report, const std::string& path) {
                         " instead\n");
 }
 
-// Counts the records taken and tells whether one was skipped.
-class RecordCheck : public RecordSink {
+// Counts the projects of a file's records.
+class ProjectCount : public RecordSink {
  public:
   void project(const Project&) override { ++projects; }
   void task(const Task&) override {}
-  void skipped(const char*, std::string_view) override { bad = true; }
+  void skipped(const char*, std::string_view) override {}
   std::size_t projects = 0;
-  bool bad = false;
 };
 
 // Why bytes another program saved cannot be merged, or empty when they
-// can: every line must be a record the load takes, the last one whole (a
-// last line without its line end is taken only when it is a whole date
-// record), and a file of no records while the base held projects is one
-// cut to nothing.
+// can: every line must be a record the load takes, the last one whole, and
+// a file of no records (nothing, NULs, blanks) while the base held projects
+// is one cut to nothing.
 std::string notreadwhole(std::string_view bytes) {
   if (bytes.find_first_not_of(std::string_view(" \0\r\n", 4)) == std::string_view::npos) {
-    RecordCheck base;
-    takerecords(basebytes, base);
+    ProjectCount base;
+    takerecords(basebytes, base, false);
     return base.projects != 0 ? "it is empty" : "";
   }
-  RecordCheck check;
-  RecordRules rules(check);
-  std::size_t line = 0, take = 0;
-  for (std::string_view rest = bytes; const std::size_t used = splitrecord(rest, true, take); rest.remove_prefix(used)) {
-    ++line;
-    const std::string_view record = rest.substr(0, take);
-    rules.take(record);
-    const bool cut = used == rest.size() && used == take && !(record[0] == 'd' && take >= DATERECORD);
-    if (check.bad || cut) return "line " + std::to_string(line) + " is not a record";
-  }
+  std::size_t line = 0;
+  std::string_view record;
+  if (!allrecords(bytes, line, record)) return "line " + std::to_string(line) + " is not a record";
   return "";
 }
 
@@ -143,13 +134,14 @@ std::string notreadwhole(std::string_view bytes) {
 // any more, another program or machine saved since, and its records are
 // merged into projectlist, whose new base they are. A file gone missing is
 // no change. False when the file cannot be read: the save must not go on.
-bool mergeifchanged(const std::string& path, const Project* keep, StoreReport& report) {
+bool mergeifchanged(const std::string& path, const Project* keep, FileIdentity& read, StoreReport& report) {
   std::string ondisk;
   int error = 0;
   bool same = false;
+  read = {};
   // Compared first; read whole only when it differs.
-  StoreStep step = filematches(path, basebytes, same, error);
-  if (step == StoreStep::none && !same) step = readwhole(path, ondisk, error);
+  StoreStep step = filematches(path, basebytes, same, error, &read);
+  if (step == StoreStep::none && !same) step = readwhole(path, ondisk, error, &read);
   if (step == StoreStep::open && error == ENOENT) return true;
   if (step != StoreStep::none) {
     notefailurewhy(report, StoreStep::read, path, error);
@@ -234,44 +226,64 @@ StoreReport loadfrom(std::string bytes) {
   return report;
 }
 
+// How often a save begins anew when another program puts its own file in
+// place while the save runs, before it writes project.sav instead.
+constexpr int SAVETRIES = 3;
+
 StoreReport savefile(const std::string& path, const Project* keep) {
   StoreReport report;
   if (datanotread) {
     savecopy(report, path);
     return report;
   }
-  // Not what it was at the load (a link planted in a shared folder, a link
-  // pointed elsewhere): it is neither replaced nor written through.
-  const PathState now = pathstate(path);
-  if (const std::string why = notasread(datastate, now); !why.empty()) {
-    if (writecopy(report)) {
-      addnote(report, "*** WARNING *** " + path + " " + why + ": the data is written to " + savpath + " instead\n");
-      // The link's text is another's: shown as stored.
-      report.notes.back().recordlength = report.notes.back().text.size() - 1;
+  for (int attempt = 0; attempt < SAVETRIES; ++attempt) {
+    // Not what it was at the load (a link planted in a shared folder, a
+    // link pointed elsewhere): neither replaced nor written through. Each
+    // try looks again: a file put in place meanwhile may be such a link.
+    const PathState now = pathstate(path);
+    if (const std::string why = notasread(datastate, now); !why.empty()) {
+      if (writecopy(report)) {
+        addnote(report, "*** WARNING *** " + path + " " + why + ": the data is written to " + savpath + " instead\n");
+        // The link's text is another's: shown as stored.
+        report.notes.back().recordlength = report.notes.back().text.size() - 1;
+      }
+      return report;
     }
-    return report;
-  }
-  const std::string target = now.kind == PathKind::link ? now.target : path;
-  if (!mergeifchanged(target, keep, report)) return report;
+    const std::string target = now.kind == PathKind::link ? now.target : path;
+    const std::string temporary = target == path ? tmppath : folderof(target) + "/project.tmp";
+    // A link's backup is made beside its target, so that it is never a
+    // name in this folder of a file elsewhere.
+    const std::string backup = target == path ? bakpath : folderof(target) + "/project.bak";
 
-  // The text first: running out of memory leaves no file behind.
-  std::string bytes = formatrecords(projectlist, basebytes.size());
-  const std::string temporary = target == path ? tmppath : folderof(target) + "/project.tmp";
-  const FileMode mode = modeof(target);
-  int error = 0;
-  const StoreStep step = writefile(temporary, bytes, error, &mode);
-  if (step != StoreStep::none) {
-    notefailure(report, step, temporary, error);
-    return report;
+    // The file as it is now merged in, and what was read of it noted, so
+    // that its replacement is known to take the place of that very file.
+    FileIdentity read;
+    if (!mergeifchanged(target, keep, read, report)) return report;
+
+    // The text first: running out of memory leaves no file behind.
+    std::string bytes = formatrecords(projectlist, basebytes.size());
+    const FileMode mode = modeof(target);
+    int error = 0;
+    const StoreStep step = writefile(temporary, bytes, error, &mode);
+    if (step != StoreStep::none) {
+      notefailure(report, step, temporary, error);
+      return report;
+    }
+    switch (replacekeepingbak(target, temporary, backup, mode, read, report)) {
+      case Replaced::done:
+        basebytes = std::move(bytes);  // the bytes written are the base now
+        if (target == path) datastate.kind = PathKind::regular;  // and what the file is
+        return report;
+      case Replaced::failed:
+        return report;
+      case Replaced::raced:
+        break;  // another program's file is in place: merged at the next try
+    }
   }
-  // A link's backup is made beside its target, so that it is never a
-  // name in this folder of a file elsewhere.
-  const std::string backup = target == path ? bakpath : folderof(target) + "/project.bak";
-  if (replacekeepingbak(target, temporary, backup, mode, report)) {
-    // The bytes written are the base now, and what the file is.
-    basebytes = std::move(bytes);
-    if (target == path) datastate.kind = PathKind::regular;
-  }
+  datanotread = true;
+  if (writecopy(report))
+    addnote(report, path + " was replaced by another program during each of " + std::to_string(SAVETRIES) +
+                        " saves: the data is written to " + savpath + " instead\n");
   return report;
 }
 

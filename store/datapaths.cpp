@@ -1,6 +1,7 @@
 // The data file paths, built from ORG_DATA once at start.
 #include "store/datapaths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,4 +66,41 @@ std::vector<std::string> makepaths() {
     if (file.told && !message.empty()) messages.push_back(message);
   }
   return messages;
+}
+
+namespace {
+
+// The path with every link resolved, or itself where it cannot be.
+std::string realpathof(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : path;
+}
+
+// The folder that holds path, with every link resolved; empty when it
+// cannot be found.
+std::string realfolder(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(folderof(path).c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+std::string lastname(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+bool samefile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+bool isdatafile(const std::string& path) {
+  const std::string name = lastname(path);
+  const bool dataname = name == "project.dat" || name == "project.bak" || name == "project.tmp" ||
+                        name == "project.lck" || name == "project.syn" || name.rfind("project.sav", 0) == 0;
+  const std::string folder = realfolder(path);
+  if (dataname && !folder.empty() && (folder == realfolder(datpath) || folder == realfolder(realpathof(datpath))))
+    return true;
+  // The same file under another name: a link to one of them, or the file
+  // project.dat links to.
+  struct stat chosen, data;
+  if (stat(path.c_str(), &chosen) != 0) return false;
+  for (const std::string* file : {&datpath, &bakpath, &tmppath, &savpath, &lckpath})
+    if (stat(file->c_str(), &data) == 0 && samefile(chosen, data)) return true;
+  return false;
 }

@@ -27,3 +27,8 @@ void joinname(const char* variable, const char* filename, std::string& result, s
 // ORG_DATA is not set, none when it is), for the caller to write to
 // standard error; savpath adds none.
 std::vector<std::string> makepaths();
+
+// Whether path names one of the data folder's own files (project.dat and
+// what it links to, project.bak, .tmp, .lck, .syn, a project.sav copy),
+// whether it exists yet or not: nothing else may be written over them.
+bool isdatafile(const std::string& path);

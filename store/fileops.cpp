@@ -1,6 +1,7 @@
 #include "store/fileops.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -13,9 +14,24 @@ namespace {
 
 int systemopen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
+int systemrename2(const char* from, const char* to, unsigned flags) {
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
 }  // namespace
 
-const FileOps systemfileops = {systemopen, ::read, ::write, ::fsync, ::close, ::unlink, ::link, ::rename};
+const FileOps systemfileops = {systemopen, ::read,   ::write, ::fsync,       ::close,
+                               ::unlink,   ::link,   ::rename, systemrename2};
+
+FileIdentity identityof(const struct stat& status) {
+  return {true, status.st_dev, status.st_ino, status.st_size,
+          status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec};
+}
+
+FileIdentity identityat(const char* path) {
+  struct stat status;
+  return lstat(path, &status) == 0 ? identityof(status) : FileIdentity{};
+}
 FileOps fileops = systemfileops;
 
 FileDescriptor openfile(const char* path, int flags, mode_t mode) {

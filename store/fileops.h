@@ -17,6 +17,9 @@ struct FileOps {
   int (*unlink)(const char* path);
   int (*link)(const char* from, const char* to);
   int (*rename)(const char* from, const char* to);
+  // renameat2 in the current directory: RENAME_EXCHANGE swaps the two
+  // names, RENAME_NOREPLACE fails with EEXIST where to exists.
+  int (*rename2)(const char* from, const char* to, unsigned flags);
 };
 
 extern FileOps fileops;
@@ -57,6 +60,23 @@ class FileDescriptor {
  private:
   int fd_ = -1;
 };
+
+// Which file a name held when it was looked at: the same file, unchanged,
+// has the same device, inode, size and time of the last write (a rename
+// changes the change time, so that cannot tell). exists is false where
+// there was none.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modified = 0;  // nanoseconds
+  bool operator==(const FileIdentity&) const = default;
+};
+struct stat;
+FileIdentity identityof(const struct stat& status);
+// The identity of the file at path now (not following a last link).
+FileIdentity identityat(const char* path);
 
 // Opens path through fileops.open, retrying on EINTR.
 FileDescriptor openfile(const char* path, int flags, mode_t mode = 0);

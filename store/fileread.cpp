@@ -42,11 +42,12 @@ ssize_t readblock(int fd, char* room, std::size_t size) {
 
 }  // namespace
 
-StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
+StoreStep readwhole(const std::string& path, std::string& bytes, int& error, FileIdentity* read) {
   bytes.clear();
   struct stat status;
   FileDescriptor file;
   if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  if (read != nullptr) *read = identityof(status);
   // Room for the file as it is now and a block more, so that its end is
   // seen without growing; a file that grows meanwhile is read to its end.
   bytes.reserve(std::size_t(status.st_size) + 1);
@@ -65,11 +66,13 @@ StoreStep readwhole(const std::string& path, std::string& bytes, int& error) {
   }
 }
 
-StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error) {
+StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error,
+                      FileIdentity* read) {
   same = false;
   struct stat status;
   FileDescriptor file;
   if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  if (read != nullptr) *read = identityof(status);
   if (std::size_t(status.st_size) != bytes.size()) return StoreStep::none;
   std::string block(FILEBLOCK, '\0');
   std::size_t offset = 0;

@@ -15,13 +15,15 @@
 // Reads the whole file at path into bytes. StoreStep::none when it was read
 // whole; open when it cannot be opened or is not a regular file (bytes
 // empty; error NOTREGULAR or EISDIR then); read when a read failed midway
-// (bytes hold what was read). error is the system's error number.
-StoreStep readwhole(const std::string& path, std::string& bytes, int& error);
+// (bytes hold what was read). error is the system's error number. With
+// read, the identity of the file read.
+StoreStep readwhole(const std::string& path, std::string& bytes, int& error, FileIdentity* read = nullptr);
 
 // Whether the file at path holds exactly bytes (same), with the results and
 // errors of readwhole; read a block at a time and compared as it goes, so
 // that an unchanged file needs no memory of its size.
-StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error);
+StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error,
+                      FileIdentity* read = nullptr);
 
 // The records of a file, read a block at a time: a large file is never in
 // memory whole.

@@ -69,7 +69,7 @@ void RecordRules::endtask() {
 void RecordRules::header(std::string_view record) {
   endtask();
   Project project{};
-  setfield(project.name, record.substr(1));
+  if (fields_) setfield(project.name, record.substr(1));
   sink_.project(project);
   project_ = true;
   task_ = false;
@@ -79,6 +79,8 @@ void RecordRules::dates(std::string_view record) {
   if (!project_) return sink_.skipped("Date record sfound before first project\n", record);
   if (record.size() < DATERECORD) return sink_.skipped("Date record is too short\n", record);
   endtask();
+  task_ = true;
+  if (!fields_) return;
   current_.description[0] = current_.waitingfor[0] = '\0';
   takedate(current_.started, record, STARTEDCOLUMN);
   takedate(current_.ended, record, ENDEDCOLUMN);
@@ -88,7 +90,6 @@ void RecordRules::dates(std::string_view record) {
   current_.milestone = takeflag(record[FLAGSCOLUMN]);
   current_.critical = takeflag(record[FLAGSCOLUMN + 1]);
   std::memcpy(current_.sortkey, "        ", sizeof current_.sortkey);
-  task_ = true;
 }
 
 // A task or wait text: the rest of the record, for the current task,
@@ -96,7 +97,7 @@ void RecordRules::dates(std::string_view record) {
 void RecordRules::text(std::string_view record, const char* noproject, const char* notask, char (&field)[60]) {
   if (!project_) return sink_.skipped(noproject, record);
   if (!task_) return sink_.skipped(notask, record);
-  setfield(field, record.substr(1));
+  if (fields_) setfield(field, record.substr(1));
 }
 
 void RecordRules::take(std::string_view record) {
@@ -121,8 +122,8 @@ void RecordRules::finish() {
   task_ = false;
 }
 
-void takerecords(std::string_view bytes, RecordSink& sink) {
-  RecordRules rules(sink);
+void takerecords(std::string_view bytes, RecordSink& sink, bool fields) {
+  RecordRules rules(sink, fields);
   std::size_t take = 0;
   while (const std::size_t used = splitrecord(bytes, true, take)) {
     rules.take(bytes.substr(0, take));
@@ -159,6 +160,37 @@ char* puttext(char* at, char kind, std::string_view text) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tells whether a record was skipped.
+class SkipCheck : public RecordSink {
+ public:
+  void project(const Project&) override {}
+  void task(const Task&) override {}
+  void skipped(const char*, std::string_view) override { bad = true; }
+  bool bad = false;
+};
+
+}  // namespace
+
+bool allrecords(std::string_view bytes, std::size_t& badline, std::string_view& badrecord) {
+  SkipCheck check;
+  RecordRules rules(check, false);
+  std::size_t line = 0, take = 0;
+  for (std::string_view rest = bytes; const std::size_t used = splitrecord(rest, true, take); rest.remove_prefix(used)) {
+    ++line;
+    const std::string_view record = rest.substr(0, take);
+    rules.take(record);
+    const bool cut = used == rest.size() && used == take && !(record[0] == 'd' && take >= DATERECORD);
+    if (check.bad || cut) {
+      badline = line;
+      badrecord = record;
+      return false;
+    }
+  }
+  return true;
+}
 
 void appenddatecolumns(std::string& out, const Task& task) {
   char columns[DATECOLUMNS];

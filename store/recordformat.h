@@ -43,7 +43,9 @@ class RecordSink {
 // finish.
 class RecordRules {
  public:
-  explicit RecordRules(RecordSink& sink) : sink_(sink) {}
+  // With fields false the records are only checked: the projects and
+  // tasks handed to the sink hold no names, dates or texts.
+  explicit RecordRules(RecordSink& sink, bool fields = true) : sink_(sink), fields_(fields) {}
   void take(std::string_view record);
   void finish();
 
@@ -54,13 +56,20 @@ class RecordRules {
   void endtask();
 
   RecordSink& sink_;
+  bool fields_;
   bool project_ = false;  // a header was read
   bool task_ = false;     // a date record was taken since the last header
   Task current_{};
 };
 
 // Every record of bytes through the rules into sink.
-void takerecords(std::string_view bytes, RecordSink& sink);
+void takerecords(std::string_view bytes, RecordSink& sink, bool fields = true);
+
+// Whether bytes read whole as records: false, with the number of the first
+// line that is no record the load takes and that line, where one is not.
+// A last line without its line end may be cut short, so it counts as one
+// only when it is a whole date record.
+bool allrecords(std::string_view bytes, std::size_t& badline, std::string_view& badrecord);
 
 // The columns of a task's date record after its "d": the five dates and
 // the two flags, written as "1" when not 0.

@@ -50,7 +50,7 @@ class ProjectOrder : public RecordSink {
 bool walkrecords(std::string_view bytes, RecordVisitor& visitor) {
   StoreReport check;
   ProjectOrder checker(nullptr, check);
-  takerecords(bytes, checker);
+  takerecords(bytes, checker, false);
   if (check.skipped != 0) return false;
   StoreReport ignored;
   ProjectOrder walk(&visitor, ignored);

@@ -2,6 +2,7 @@
 #include "store/safereplace.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,11 +77,11 @@ bool onlyname(const std::string& path) {
 class Replacement {
  public:
   Replacement(const std::string& path, const std::string& temporary, const std::string& bakpath,
-              const FileMode& mode, StoreReport& report)
+              const FileMode& mode, const FileIdentity& expected, StoreReport& report)
       : path_(path), tmppath_(temporary), bakpath_(bakpath), oldbakpath_(bakpath + ".old"), mode_(mode),
-        report_(report) {}
+        expected_(expected), report_(report) {}
 
-  bool run() {
+  Replaced run() {
     // The older project.bak goes aside, so that a failure can bring it back.
     if (fileops.rename(bakpath_.c_str(), oldbakpath_.c_str()) == 0)
       oldbakaside_ = true;
@@ -100,20 +101,58 @@ class Replacement {
       madebak_ = copied == 1;
     }
 
-    if (fileops.rename(tmppath_.c_str(), path_.c_str()) != 0) return fail(StoreStep::rename, tmppath_);
-    replaced_ = true;
+    // The new file takes the data file's place in exchange for it, so that
+    // a complete file has the name at every moment, and the file it took
+    // the place of is then checked: when it is not the one the save read,
+    // another program put its own there meanwhile, and it goes back.
+    if (const Replaced swapped = swapin(); swapped != Replaced::done) return swapped;
+    if (exchanged_ && identityat(tmppath_.c_str()) != expected_) {
+      if (fileops.rename2(tmppath_.c_str(), path_.c_str(), RENAME_EXCHANGE) != 0)
+        return fail(StoreStep::rename, tmppath_);
+      replaced_ = false;
+      undo();
+      return Replaced::raced;
+    }
+    if (exchanged_) fileops.unlink(tmppath_.c_str());  // the old file, kept as project.bak
 
     const std::string folder = folderof(path_);
     if (!syncfolder(folder)) return fail(StoreStep::syncfolder, folder);
 
     // Also clears one left by a save that was killed midway.
     fileops.unlink(oldbakpath_.c_str());
-    return true;
+    return Replaced::done;
   }
 
  private:
-  bool fail(StoreStep step, const std::string& named) {
+  // Puts the new file in place: in exchange for the data file, or where
+  // there is none, only while there is none. A file system without the
+  // exchange gets a check and a plain rename.
+  Replaced swapin() {
+    if (fileops.rename2(tmppath_.c_str(), path_.c_str(), RENAME_EXCHANGE) == 0) {
+      exchanged_ = replaced_ = true;
+      return Replaced::done;
+    }
+    if (errno == ENOENT) {
+      if (fileops.rename2(tmppath_.c_str(), path_.c_str(), RENAME_NOREPLACE) == 0) {
+        replaced_ = true;
+        return Replaced::done;
+      }
+      if (errno == EEXIST) return undo(), Replaced::raced;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return fail(StoreStep::rename, tmppath_);
+    if (identityat(path_.c_str()) != expected_) return undo(), Replaced::raced;
+    if (fileops.rename(tmppath_.c_str(), path_.c_str()) != 0) return fail(StoreStep::rename, tmppath_);
+    replaced_ = true;
+    return Replaced::done;
+  }
+
+  Replaced fail(StoreStep step, const std::string& named) {
     notefailure(report_, step, named, errno);
+    undo();
+    return Replaced::failed;
+  }
+
+  void undo() {
     if (replaced_) {
       // Bring the previous data file back under its name.
       if (madebak_)
@@ -125,7 +164,6 @@ class Replacement {
       if (madebak_) fileops.unlink(bakpath_.c_str());
     }
     if (oldbakaside_) fileops.rename(oldbakpath_.c_str(), bakpath_.c_str());
-    return false;
   }
 
   const std::string& path_;
@@ -133,10 +171,12 @@ class Replacement {
   const std::string& bakpath_;
   std::string oldbakpath_;
   FileMode mode_;
+  FileIdentity expected_;
   StoreReport& report_;
   bool oldbakaside_ = false;
   bool madebak_ = false;
   bool replaced_ = false;
+  bool exchanged_ = false;
 };
 
 }  // namespace
@@ -171,9 +211,9 @@ StoreStep writefile(const std::string& path, std::string_view bytes, int& error,
   return failed;
 }
 
-bool replacekeepingbak(const std::string& path, const std::string& temporary, const std::string& bakpath,
-                       const FileMode& mode, StoreReport& report) {
-  return Replacement(path, temporary, bakpath, mode, report).run();
+Replaced replacekeepingbak(const std::string& path, const std::string& temporary, const std::string& bakpath,
+                           const FileMode& mode, const FileIdentity& expected, StoreReport& report) {
+  return Replacement(path, temporary, bakpath, mode, expected, report).run();
 }
 
 StoreStep replacefile(const std::string& path, std::string_view bytes, int& error) {

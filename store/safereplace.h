@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/fileops.h"
 #include "store/storereport.h"
 
 // The mode and group a new file takes before it replaces another.
@@ -30,16 +31,27 @@ FileMode modeof(const std::string& path);
 // removed and the failed step given, with its error number.
 StoreStep writefile(const std::string& path, std::string_view bytes, int& error, const FileMode* mode = nullptr);
 
+// What replacekeepingbak did.
+enum class Replaced {
+  done,    // the new file is in place, the previous one is bakpath
+  failed,  // a step failed (noted): path and bakpath as they were
+  raced,   // another program put a file at path after the save read it:
+           // that file is at path again, and the save must begin anew
+};
+
 // Puts the written file temporary in place of path, keeping the previous
 // file at path as bakpath: the older bakpath is moved aside, bakpath made a
 // second name of path (a copy where the folder takes no hard links, or
 // where path has a name elsewhere too, so that bakpath never is one of a
 // file outside its folder; path is never read through a link), temporary
-// renamed over path, the folder synced, the older backup deleted. True when done; else false with the
-// failed step's note in report, and path, bakpath as they were and
-// temporary removed.
-bool replacekeepingbak(const std::string& path, const std::string& temporary, const std::string& bakpath,
-                       const FileMode& mode, StoreReport& report);
+// exchanged with path, the folder synced, the older backup deleted. The
+// file temporary takes the place of must be expected, the one the save
+// read (none when there was none); where it is not, everything is put back
+// as it was and the result is Replaced::raced. On failure the failed
+// step's note is in report, path and bakpath are as they were and
+// temporary is removed.
+Replaced replacekeepingbak(const std::string& path, const std::string& temporary, const std::string& bakpath,
+                           const FileMode& mode, const FileIdentity& expected, StoreReport& report);
 
 // Replaces the file at path with the bytes: a new file beside it (path and
 // ".tmp") written with the old file's mode and synced, renamed over path,

@@ -51,3 +51,57 @@ TEST(ReportFromProjectMenu, UnwritableDestinationKeepsTheChangesForTheSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// The report's file name is never one of the data folder's own files, by
+// its name there, by a link to it, or as what project.dat links to: the
+// prompt says so and asks again, before any overwrite question; another
+// name is then taken as usual.
+TEST(ReportFromProjectMenu, DataFilesAreRefusedAndAskedAgain) {
+  const testfiles::ScratchFolder scratch("reportdata");
+  const fs::path& folder = scratch.path();
+  fs::create_directory(folder / "data");
+  fs::create_directory(folder / "elsewhere");
+  const std::string data = "hWarehouse move\n";
+  testfiles::writefile(folder / "elsewhere" / "real.dat", data);
+  fs::create_symlink(folder / "elsewhere" / "real.dat", folder / "data" / "project.dat");
+  fs::create_symlink(folder / "data" / "project.dat", folder / "data" / "another.name");
+
+  TermHarness term;
+  ASSERT_TRUE(term.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH},
+                         {"ORG_DATA=" + (folder / "data").string()}, (folder / "data").string()));
+  ASSERT_TRUE(term.waitfor("Main Menu")) << term.screen();
+  term.type("2");
+  ASSERT_TRUE(term.waitfor("Warehouse move")) << term.screen();
+  ASSERT_TRUE(term.waitquiet());
+  term.type("1\r");
+  ASSERT_TRUE(term.waitfor("Process a Project")) << term.screen();
+  ASSERT_TRUE(term.waitquiet());
+  term.type("5");
+  ASSERT_TRUE(term.waitfor("Enter file name")) << term.screen();
+  for (const std::string name : {"project.dat", "project.bak", "project.sav.2", "another.name",
+                                 "../elsewhere/real.dat", "../data/project.lck"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(term.waitquiet());
+    // The field is typed over: blanks cover the longer name before.
+    term.type(name + std::string(30 - name.size(), ' ') + "\r");
+    // The same message may still stand from the name before: the prompt
+    // has answered once it is quiet again.
+    ASSERT_TRUE(term.waitquiet());
+    ASSERT_NE(term.row(20).find("That is one of the planner's data files."), std::string::npos) << term.screen();
+    EXPECT_NE(term.screen().find("Enter file name"), std::string::npos) << term.screen();
+  }
+  ASSERT_TRUE(term.waitquiet());
+  term.type("report.txt" + std::string(20, ' ') + "\r");
+  ASSERT_TRUE(term.waitfor("Process a Project")) << term.screen();
+  ASSERT_TRUE(term.waitquiet());
+  EXPECT_TRUE(fs::exists(folder / "data" / "report.txt"));
+  EXPECT_EQ(testfiles::readfile(folder / "elsewhere" / "real.dat"), data);
+  EXPECT_FALSE(fs::exists(folder / "data" / "project.bak"));
+  ASSERT_TRUE(term.waitquiet());
+  term.type("q");
+  term.waitexit();
+}
+
+}  // namespace

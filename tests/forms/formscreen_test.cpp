@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -79,8 +80,7 @@ struct KeyCase {
   std::string text = T1;       // row 21
 };
 
-TEST(FieldEditor, KeyTable) {
-  const KeyCase cases[] = {
+const KeyCase keycases[] = {
       // Number field, the first of five.
       {"number: 7 and Enter stores 7", "7\r", Cell{4, 30}, 0, ESC, formresult(0, 7, 0)},
       {"number: Enter alone stores 42 again", "\r", Cell{4, 30}, 0, ESC, formresult(0, 42, 0)},
@@ -149,26 +149,43 @@ TEST(FieldEditor, KeyTable) {
       {"last flag: F sets 0 and ends", "\r\r\r\rF", {}, 0, "", formresult(1, 42, 0, "xy   ", 0)},
       {"last flag: 0 sets 0 and ends", "\r\r\r\r0", {}, 0, "", formresult(1, 42, 0, "xy   ", 0)},
       {"last flag: Down ends with 1", "\r\r\r\r" + DOWN, {}, 0, "", formresult(1, 42, 0)},
-  };
-  for (const KeyCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Demo demo("form");
-    ASSERT_TRUE(demo.ready);
-    ASSERT_TRUE(demo.term.waitcursor(3, 30));
-    const int before = demo.bells();
-    demo.term.type(c.keys);
-    if (c.cursor) {
-      EXPECT_TRUE(demo.term.waitcursor(c.cursor->row, c.cursor->column))
-          << "cursor at " << demo.term.cursor().first << "," << demo.term.cursor().second;
-    }
-    demo.term.waitquiet(250);
-    if (!c.finish.empty()) demo.term.type(c.finish);
-    EXPECT_TRUE(demo.term.waitrow(21, "t1=")) << demo.term.screen();
-    EXPECT_EQ(demo.bells() - before, c.bells);  // the finishing keys ring none
-    EXPECT_EQ(demo.row(20), c.result);
-    EXPECT_EQ(demo.row(21), c.text);
+};
+// Each case a test of its own, so that the cases run side by side.
+class KeyTable : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyTable, KeysGiveTheCursorBellsAndResult) {
+  const KeyCase& c = GetParam();
+  Demo demo("form");
+  ASSERT_TRUE(demo.ready);
+  ASSERT_TRUE(demo.term.waitcursor(3, 30));
+  const int before = demo.bells();
+  demo.term.type(c.keys);
+  if (c.cursor) {
+    EXPECT_TRUE(demo.term.waitcursor(c.cursor->row, c.cursor->column))
+        << "cursor at " << demo.term.cursor().first << "," << demo.term.cursor().second;
   }
+  demo.term.waitquiet(250);
+  if (!c.finish.empty()) demo.term.type(c.finish);
+  EXPECT_TRUE(demo.term.waitrow(21, "t1=")) << demo.term.screen();
+  EXPECT_EQ(demo.bells() - before, c.bells);  // the finishing keys ring none
+  EXPECT_EQ(demo.row(20), c.result);
+  EXPECT_EQ(demo.row(21), c.text);
 }
+
+// The case's name as a test name: its letters and digits, words joined by
+// "_" (letters keep their case: "t" and "T" are two cases).
+std::string casename(const ::testing::TestParamInfo<KeyCase>& info) {
+  std::string name;
+  for (const char c : std::string(info.param.name)) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0)
+      name += c;
+    else if (!name.empty() && name.back() != '_')
+      name += '_';
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(FieldEditor, KeyTable, ::testing::ValuesIn(keycases), casename);
 
 TEST(FieldEditor, YesKeyIsShownInTheFlagField) {
   Demo demo("form");

@@ -137,6 +137,25 @@ TEST_F(CommandLine, ReportSendsTheLoadsMessagesToStandardError) {
   EXPECT_NE(data().find("xNot a record"), std::string::npos);
 }
 
+// A skipped record that holds an escape sequence or random bytes reaches
+// standard error with its control characters as glyphs, from the report
+// and the export alike: nothing another program wrote into the file can
+// drive the terminal.
+TEST_F(CommandLine, SkippedRecordsNeverReachTheTerminalRaw) {
+  writedata("hFirst\nx\x1b]0;owned\x07\x1b[2J\x9b" "31m\x01\n");
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"--report"}, {"--export", "ics"}}) {
+    SCOPED_TRACE(arguments[0]);
+    const DetachedRun run = duebook(arguments);
+    EXPECT_NE(run.err.find("Invalid record type\nx\u2190]0;owned\u2022\u2190[2J\u00a2" "31m\u263a\nRecord skipped."),
+              std::string::npos)
+        << run.err;
+    for (const char c : run.err) {
+      const auto code = static_cast<unsigned char>(c);
+      EXPECT_TRUE(code >= 32 || c == '\n') << "a raw control character " << int(code) << " in " << run.err;
+    }
+  }
+}
+
 // Reading takes no lock: the report runs while a planner has the folder.
 TEST_F(CommandLine, ReportRunsWhileAPlannerIsOpen) {
   usefixture("overdue.dat");

@@ -581,7 +581,7 @@ TEST_F(Terminal, DueDatesOfSixtyTasksPauseAfterEachScreenfulAndEscSkipsToTheEnd)
     ++pauses;
   EXPECT_EQ(pauses, 2) << "Esc skipped to the end without pausing again";
   run.type(" ");
-  EXPECT_TRUE(run.waitrow(18, "Enter the number of your choice (1-7):") || run.waitrow(20, "(1-7)"));
+  EXPECT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
 }
 
 }  // namespace

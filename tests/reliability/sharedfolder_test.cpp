@@ -370,13 +370,14 @@ TEST_F(SharedFolder, MergeDriverNamesTheFileItCannotReadAndLeavesOursAlone) {
   EXPECT_EQ(merge("'" + (folder / "base").string() + "'"), 1);
   EXPECT_EQ(readfile(err), "usage: duebook --merge BASE OURS THEIRS\n");
 
-  // A bad record is left out of the merge and named.
-  writefile(folder / "theirs", datafile + "xNot a record\n");
+  // A file with a bad record is not merged: git leaves the conflict to the
+  // user. The record is named by its line, its control characters as glyphs.
+  writefile(folder / "theirs", datafile + "xNot a \x1b]0;title\x07record\n");
   EXPECT_EQ(merge("'" + (folder / "base").string() + "' '" + (folder / "ours").string() + "' '" +
                   (folder / "theirs").string() + "'"),
-            0);
-  EXPECT_EQ(readfile(err), "duebook --merge: records of " + (folder / "theirs").string() +
-                               " left out:\nInvalid record type\nxNot a record\nRecord skipped.\n\n");
+            1);
+  EXPECT_EQ(readfile(err), "duebook --merge: " + (folder / "theirs").string() +
+                               ": line 12 is not a record: xNot a \u2190]0;title\u2022record\n");
   EXPECT_EQ(readfile(folder / "ours"), datafile);
 }
 

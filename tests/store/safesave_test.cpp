@@ -349,3 +349,47 @@ TEST_F(SafeSave, ChangesElsewhereOfTheSameSizeAreMergedWhereverTheyAre) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace storetest;
+
+// The data folder's own files, by name there (whether they exist or not),
+// through a link, or as the file project.dat links to; nothing else.
+TEST(DataFiles, AreKnownByNameLinkOrTarget) {
+  ScratchFolder folder;
+  fs::create_directory(folder / "data");
+  fs::create_directory(folder / "elsewhere");
+  writefile(folder / "elsewhere" / "real.dat", "hP\n");
+  writefile(folder / "elsewhere" / "other.dat", "hP\n");
+  fs::create_symlink(folder / "elsewhere" / "real.dat", folder / "data" / "project.dat");
+  fs::create_symlink(folder / "data" / "project.dat", folder / "elsewhere" / "link");
+  const std::string data = (folder / "data").string();
+  datpath = data + "/project.dat";
+  tmppath = data + "/project.tmp";
+  bakpath = data + "/project.bak";
+  savpath = data + "/project.sav";
+  lckpath = data + "/project.lck";
+  const struct {
+    std::string path;
+    bool datafile;
+  } cases[] = {
+      {data + "/project.dat", true},
+      {data + "/project.bak", true},
+      {data + "/project.tmp", true},
+      {data + "/project.lck", true},
+      {data + "/project.syn", true},
+      {data + "/project.sav.3", true},
+      {data + "/../data/project.bak", true},
+      {(folder / "elsewhere" / "real.dat").string(), true},
+      {data + "/../elsewhere/real.dat", true},
+      {(folder / "elsewhere" / "link").string(), true},
+      {(folder / "elsewhere" / "project.bak").string(), true},  // beside the file project.dat links to
+      {(folder / "elsewhere" / "other.dat").string(), false},
+      {data + "/report.txt", false},
+      {(folder / "project.dat").string(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isdatafile(c.path), c.datafile) << c.path;
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 // project.dat (old or new, byte for byte) is on disk; after a failure the
 // folder is as it was and the changes are still in memory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -29,6 +31,9 @@ using namespace storetest;
 struct Injector {
   int failat = 0;                // 1-based step to fail; 0 none
   bool kill = false;             // exit there instead of failing
+  std::function<void()> before;  // run just before each step from beforeat on
+  int beforeat = 0;
+  int beforetimes = 1;           // how many steps in a row get it
   std::set<std::string> failing;  // steps failed whenever they come
   int count = 0;
   std::vector<std::string> trace;
@@ -37,6 +42,10 @@ struct Injector {
   bool fails(const std::string& step) {
     ++count;
     trace.push_back(step);
+    if (before && count >= beforeat && beforetimes > 0) {
+      --beforetimes;
+      before();
+    }
     if (count == failat && kill) _exit(86);
     if (count != failat && failing.count(step) == 0) return false;
     errno = step.rfind("write", 0) == 0 ? ENOSPC : EIO;
@@ -83,9 +92,13 @@ int faultlink(const char* from, const char* to) {
 int faultrename(const char* from, const char* to) {
   return injector.fails("rename " + base(from) + " " + base(to)) ? -1 : systemfileops.rename(from, to);
 }
+int faultrename2(const char* from, const char* to, unsigned flags) {
+  const char* how = flags == RENAME_EXCHANGE ? "exchange " : "rename noreplace ";
+  return injector.fails(how + base(from) + " " + base(to)) ? -1 : systemfileops.rename2(from, to, flags);
+}
 
-const FileOps faultfileops = {faultopen, faultread, faultwrite, faultfsync, faultclose, faultunlink, faultlink,
-                              faultrename};
+const FileOps faultfileops = {faultopen,   faultread, faultwrite,  faultfsync,  faultclose,
+                              faultunlink, faultlink, faultrename, faultrename2};
 
 // The steps of a plain save, in their order, and what a failure at each must
 // give: the error line, or none where the save goes on (a failed link falls
@@ -112,7 +125,9 @@ std::vector<SaveStep> savesteps() {
       {"close project.tmp", "Unable to close " + tmppath},
       {"rename project.bak project.bak.old", "Unable to delete " + bakpath},
       {"link project.dat project.bak", ""},
-      {"rename project.tmp project.dat", "Unable to rename " + tmppath},
+      // The new file in exchange for the old one, which stays as project.bak.
+      {"exchange project.tmp project.dat", "Unable to rename " + tmppath},
+      {"unlink project.tmp", ""},
       {"open folder", "Unable to sync " + folder},
       {"fsync folder", "Unable to sync " + folder},
       {"close folder", ""},
@@ -230,11 +245,13 @@ class SaveFaults : public ::testing::Test {
     EXPECT_EQ(output.find("Done."), std::string::npos);
   }
   // After a save that worked: the new data, the old file as project.bak.
-  void expectsaved(bool oldbakmayremain) {
+  // A leftover (the older backup, or the old file the new one took the
+  // place of) may remain where its removal failed; the next save removes it.
+  void expectsaved(bool leftovermayremain) {
     EXPECT_EQ(dat(), newdat);
     EXPECT_EQ(bak(), olddat);
-    EXPECT_FALSE(exists("project.tmp"));
-    if (!oldbakmayremain) {
+    if (!leftovermayremain) {
+      EXPECT_FALSE(exists("project.tmp"));
       EXPECT_FALSE(exists("project.bak.old"));
     }
     EXPECT_EQ(changed, 0);
@@ -262,7 +279,7 @@ TEST_F(SaveFaults, EachStepFailingLeavesTheFolderAsItWasOrTheSaveComplete) {
     const bool lastwrite = i + 1 < steps.size() && steps[i + 1] != step && step == "write project.tmp";
     if (error.empty()) {
       EXPECT_EQ(result, 1);
-      expectsaved(step == "unlink project.bak.old");
+      expectsaved(step == "unlink project.bak.old" || (step == "unlink project.tmp" && i > 0 && steps[i - 1] != "close project.dat"));
       std::printf("step %2zu %-36s failed: save completed; project.dat new bytes, project.bak old project.dat\n",
                   i + 1, step.c_str());
     } else {
@@ -362,7 +379,7 @@ TEST_F(SaveFaults, FolderWithoutHardLinksGetsACopyAndAFailedCopyFailsTheSave) {
 }
 
 TEST_F(SaveFaults, FullDiskOnEveryWriteAndAFailingFinalRename) {
-  for (const char* step : {"write project.tmp", "rename project.tmp project.dat"}) {
+  for (const char* step : {"write project.tmp", "exchange project.tmp project.dat"}) {
     SCOPED_TRACE(step);
     reset();
     changed = 1;
@@ -375,6 +392,52 @@ TEST_F(SaveFaults, FullDiskOnEveryWriteAndAFailingFinalRename) {
     EXPECT_EQ(savequietly(), 1);
     expectsaved(false);
   }
+}
+
+// Another program (a sync tool, git) puts its own project.dat in place
+// while the save runs: renamed over it, or written in place, just before
+// each step from the re-read to the exchange. The save merges that file
+// too and ends with both sides' data in project.dat; nothing the other
+// program saved is left only in project.bak.
+TEST_F(SaveFaults, ThirdWriterAtAnyStepBeforeTheExchangeIsMergedToo) {
+  const std::string theirs = olddat + "hThird writer\n";
+  const auto exchange = std::find(steps.begin(), steps.end(), "exchange project.tmp project.dat");
+  ASSERT_NE(exchange, steps.end());
+  const auto renamedover = [&] {
+    writefile(folder / "their.dat", theirs);
+    fs::rename(folder / "their.dat", folder / "project.dat");
+  };
+  const auto writteninplace = [&] {
+    const int fd = open((folder / "project.dat").c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, theirs.data(), theirs.size()), ssize_t(theirs.size()));
+    close(fd);
+  };
+  for (const auto& [how, writer] : {std::pair<const char*, std::function<void()>>{"renamed over", renamedover},
+                                    {"written in place", writteninplace}}) {
+    for (int step = 1; step <= int(exchange - steps.begin()) + 1; ++step) {
+      SCOPED_TRACE(std::string(how) + " before step " + std::to_string(step) + ": " + steps[step - 1]);
+      reset();
+      changed = 1;
+      injector = Injector{};
+      injector.before = writer;
+      injector.beforeat = step;
+      EXPECT_EQ(savequietly(), 1) << output;
+      EXPECT_EQ(dat(), newdat + "hThird writer\n") << output;
+      EXPECT_FALSE(exists("project.tmp"));
+    }
+  }
+  // A writer at every try: the data goes beside, and their file stays.
+  reset();
+  changed = 1;
+  injector = Injector{};
+  injector.before = renamedover;
+  injector.beforeat = int(exchange - steps.begin()) + 1;
+  injector.beforetimes = 1000;
+  EXPECT_EQ(savequietly(), 1);
+  EXPECT_NE(output.find("was replaced by another program during each of 3 saves"), std::string::npos) << output;
+  EXPECT_EQ(dat(), theirs);
+  EXPECT_EQ(readfile(folder / "project.sav"), newdat + "hThird writer\n");
 }
 
 }  // namespace
