@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "store/fileops.h"
 #include "store/recordformat.h"
@@ -180,6 +181,39 @@ TEST_F(SafeSave, DataFileThatIsNotWhatItWasAtTheLoadIsNeitherReplacedNorWrittenT
     EXPECT_FALSE(fs::exists(folder / "project.tmp"));
     clearprojects();
   }
+}
+
+// The same link put in place by a third program while the save runs, after
+// its read and before its new file takes the name: the save begins anew,
+// looks again, and the link is neither written through nor merged.
+fs::path plantedlink;
+int plantbeforeexchange(const char* from, const char* to, unsigned flags) {
+  if (flags == RENAME_EXCHANGE && !plantedlink.empty()) {
+    const fs::path planted = fs::path(to).parent_path() / "planted";
+    fs::create_symlink(std::exchange(plantedlink, {}), planted);
+    fs::rename(planted, to);
+  }
+  return systemfileops.rename2(from, to, flags);
+}
+
+TEST_F(SafeSave, LinkPutInPlaceDuringTheSaveIsSeenWhenTheSaveBeginsAnew) {
+  const std::string secret = "hPrivate\nd                27/01/10                00\ntSecret\nw\n";
+  testfiles::ScratchFolder outside("storetest-private");
+  const fs::path privatefile = outside / "project.dat";
+  writefile(privatefile, secret);
+  writefile(folder / "project.dat", original);
+  load();
+  addproject();
+  plantedlink = privatefile;
+  fileops.rename2 = plantbeforeexchange;
+  EXPECT_EQ(save(), "Writing output file...\n*** WARNING *** " + datpath + " has become a symbolic link to " +
+                        privatefile.string() + " since it was read: the data is written to " + savpath +
+                        " instead\nDone.\n");
+  EXPECT_TRUE(plantedlink.empty()) << "the save never came to its exchange";
+  EXPECT_EQ(readfile(folder / "project.sav"), added + original);
+  EXPECT_EQ(readfile(privatefile), secret);
+  EXPECT_EQ(fs::hard_link_count(privatefile), 1u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "project.bak")));
 }
 
 // project.bak is a second name of the file it keeps only where that file
