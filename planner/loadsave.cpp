@@ -14,7 +14,6 @@
 #include "console/terminal.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
-#include "store/fileread.h"
 
 char startstamp[18];
 const Project* openproject = nullptr;
@@ -71,7 +70,7 @@ void showpathmessages(const std::vector<std::string>& messages) {
 bool readdata(std::string_view& bytes) try {
   timestamp(startstamp);
   int error = 0;
-  haveread = readwhole(datpath, readahead, error) == StoreStep::none;
+  haveread = readdatafile(datpath, readahead, error) == StoreStep::none;
   if (!haveread) std::string().swap(readahead);
   bytes = readahead;
   return haveread;

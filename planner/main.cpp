@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/nomemory.h"
@@ -36,9 +37,28 @@ void warnofhangupcopy() {
   conwrite("\n");
 }
 
-[[noreturn]] void folderinuse(const std::string& holder) {
-  conprintf("*** ERROR *** %s is in use by %s\n", datpath.c_str(), holder.c_str());
+// A line of the locks: its paths may come from a link another user made,
+// so their control characters show as glyphs.
+void writelockline(std::string_view line) {
+  line.remove_suffix(1);
+  conwritestored(line);
+  conwrite("\n");
+}
+
+// Another planner holds a folder of the data, or a project.lck is no lock.
+[[noreturn]] void folderheld(const FolderLocks& locks) {
+  writelockline(locks.refusal);
   std::exit(1);
+}
+
+// A folder used without a lock is said once, and seen before the menus.
+void warnofnolock(const FolderLocks& locks, bool duecheck) {
+  if (locks.warnings.empty()) return;
+  for (const std::string& warning : locks.warnings) writelockline(warning);
+  // The due-date check's report stays on the screen below the line.
+  if (duecheck) return;
+  pressanykey();
+  conwrite("\n");
 }
 
 }  // namespace
@@ -58,18 +78,21 @@ int main(int argc, char** argv) try {
   // loading starts, after the warning about the hang-up copy.
   const std::vector<std::string> pathmessages = makepaths();
   // One planner per folder, from before the load to the end. The due check
-  // only reads, so it may report on a folder in use; it stops where it
-  // would go on to the menus.
-  std::string holder;
-  const bool inuse = lockfolder(lckpath, holder) == LOCKINUSE;
-  if (inuse && !duecheck) folderinuse(holder);
-  if (!inuse) warnofhangupcopy();
+  // only reads, so it may report on a folder it cannot have; it stops
+  // where it would go on to the menus.
+  const FolderLocks locks = lockdatafolders(datpath, lckpath);
+  const bool held = locks.state != LOCKTAKEN;
+  if (held && !duecheck) folderheld(locks);
+  if (!held) {
+    warnofnolock(locks, duecheck);
+    warnofhangupcopy();
+  }
   showpathmessages(pathmessages);
   if (duecheck) {
     // The report from the file's bytes; the records are built only when
     // the menus follow.
     if (reportbeforeload() == 0) std::exit(0);
-    if (inuse) folderinuse(holder);
+    if (held) folderheld(locks);
     needterminal();
     conwrite("\nPress any key to continue");
     waitkey();

@@ -21,6 +21,10 @@ bool datanotread = false;
 
 namespace {
 
+// What the data file was when it was read: a save replaces it only when it
+// still is.
+PathState datastate;
+
 // Builds the records of a load: projects appended to a list, each
 // project's tasks linked in one go when the project is complete.
 class ListBuilder : public RecordSink {
@@ -174,12 +178,18 @@ void buildprojects(std::string_view bytes, Project*& list, StoreReport& report) 
   builder.endproject();
 }
 
+StoreStep readdatafile(const std::string& path, std::string& bytes, int& error) {
+  // Taken before the read: a link planted after it is one at the save.
+  datastate = pathstate(path);
+  return readwhole(path, bytes, error);
+}
+
 StoreReport loadfile(const std::string& path) {
   startload();
   StoreReport report;
   std::string bytes;
   int error = 0;
-  const StoreStep step = readwhole(path, bytes, error);
+  const StoreStep step = readdatafile(path, bytes, error);
   if (step == StoreStep::open) {
     // A file that is there but cannot be read must not be replaced by the
     // little this run will have: saves go to savpath.
@@ -226,9 +236,25 @@ StoreReport savefile(const std::string& path, const Project* keep) {
     savecopy(report, path);
     return report;
   }
-  const std::string target = linktarget(path);
-  const std::string temporary = target == path ? tmppath : folderof(target) + "/project.tmp";
   for (int attempt = 0; attempt < SAVETRIES; ++attempt) {
+    // Not what it was at the load (a link planted in a shared folder, a
+    // link pointed elsewhere): neither replaced nor written through. Each
+    // try looks again: a file put in place meanwhile may be such a link.
+    const PathState now = pathstate(path);
+    if (const std::string why = notasread(datastate, now); !why.empty()) {
+      if (writecopy(report)) {
+        addnote(report, "*** WARNING *** " + path + " " + why + ": the data is written to " + savpath + " instead\n");
+        // The link's text is another's: shown as stored.
+        report.notes.back().recordlength = report.notes.back().text.size() - 1;
+      }
+      return report;
+    }
+    const std::string target = now.kind == PathKind::link ? now.target : path;
+    const std::string temporary = target == path ? tmppath : folderof(target) + "/project.tmp";
+    // A link's backup is made beside its target, so that it is never a
+    // name in this folder of a file elsewhere.
+    const std::string backup = target == path ? bakpath : folderof(target) + "/project.bak";
+
     // The file as it is now merged in, and what was read of it noted, so
     // that its replacement is known to take the place of that very file.
     FileIdentity read;
@@ -243,9 +269,10 @@ StoreReport savefile(const std::string& path, const Project* keep) {
       notefailure(report, step, temporary, error);
       return report;
     }
-    switch (replacekeepingbak(target, temporary, bakpath, mode, read, report)) {
+    switch (replacekeepingbak(target, temporary, backup, mode, read, report)) {
       case Replaced::done:
         basebytes = std::move(bytes);  // the bytes written are the base now
+        if (target == path) datastate.kind = PathKind::regular;  // and what the file is
         return report;
       case Replaced::failed:
         return report;

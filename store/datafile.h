@@ -28,6 +28,11 @@ extern std::string basebytes;
 // then writes savpath instead, so the file is never replaced by less.
 extern bool datanotread;
 
+// Reads the data file at path whole (store/fileread.h) for loadfrom,
+// noting what path is as it is read (a file, or a link and the file it
+// leads to), which every later save checks before it replaces the file.
+StoreStep readdatafile(const std::string& path, std::string& bytes, int& error);
+
 // The records of a data file's bytes appended to list as a load takes
 // them, each skipped record noted in report.
 void buildprojects(std::string_view bytes, Project*& list, StoreReport& report);
@@ -54,8 +59,11 @@ StoreReport loadfrom(std::string bytes);
 // a screen holds, stays in the list whatever the merge finds. A file that
 // has gone missing is no change. A path that is a symbolic link stays one:
 // the file it points to is replaced, through a temporary file in that
-// file's folder. With datanotread set, the data goes to savpath instead,
-// with a note that names it.
+// file's folder, and project.bak is made in that folder. With datanotread
+// set, the data goes to savpath instead, with a note that names it; so it
+// does, with a note that says why, when path is not the kind of thing it
+// was at the load (a regular file, or a link to the same file) or its
+// link leads into a folder that is missing.
 StoreReport savefile(const std::string& path, const Project* keep = nullptr);
 
 // The hang-up copy: writes the data in memory to savpath beside

@@ -1,4 +1,4 @@
-// The folder lock on project.lck.
+// The folder locks on project.lck.
 #include "store/folderlock.h"
 
 #include <fcntl.h>
@@ -10,12 +10,17 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "base/pathfolder.h"
 #include "base/retry.h"
+#include "store/fileops.h"
+#include "store/safereplace.h"
 
 namespace {
 
-int lockfd = -1;
+// The locks this process holds, each open for as long as it is held.
+std::vector<FileDescriptor> heldlocks;
 
 std::string hostname() {
   char name[HOST_NAME_MAX + 1] = "";
@@ -48,44 +53,106 @@ void writeholder(int fd) {
   [[maybe_unused]] const ssize_t written = pwrite(fd, line.data(), line.size(), 0);
 }
 
-// Opens the lock file without following a link (a planted link must not
-// make the planner write into its target) and without waiting on a FIFO.
-// A file another user made may be ours to read only; flock works on that.
-int openlockfile(const std::string& path, bool& writable) {
-  constexpr int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = retryeintr([&] { return open(path.c_str(), O_RDWR | flags, 0666); });
-  writable = fd >= 0;
-  if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+// A file system that takes no locks is used without them.
+bool nolocks(int error) { return error == ENOLCK || error == EOPNOTSUPP; }
+
+// A lock file that is not a regular file: what it is, as the reason.
+int notalock(mode_t mode, std::string& told) {
+  told = std::string("it is ") + kindname(mode);
+  return LOCKREFUSED;
+}
+
+// Why the lock file could not be opened for writing. Nothing there means
+// the file cannot be made in the folder (read-only, missing, full): the
+// folder goes without a lock. Anything there is no lock, save a file on a
+// read-only file system, which no one can write.
+int cannotopen(const std::string& path, int error, std::string& told) {
   struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(fd);
-    return -1;
+  if (lstat(path.c_str(), &status) != 0) {
+    told = std::strerror(error);
+    return LOCKNONE;
   }
-  return fd;
+  if (!S_ISREG(status.st_mode)) return notalock(status.st_mode, told);
+  told = std::strerror(error);
+  return error == EROFS ? LOCKNONE : LOCKREFUSED;
+}
+
+// Whether two paths name one folder (by its device and inode, however the
+// paths reach it).
+bool samefolder(const std::string& one, const std::string& other) {
+  struct stat a, b;
+  return stat(one.c_str(), &a) == 0 && stat(other.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// One folder's lock into locks; false when the run must stop there.
+bool lockinto(const std::string& datafile, const std::string& lockfile, FolderLocks& locks) {
+  std::string told;
+  switch (const int state = lockfolder(lockfile, told)) {
+    case LOCKINUSE:
+      locks.state = state;
+      locks.refusal = "*** ERROR *** " + datafile + " is in use by " + told + "\n";
+      return false;
+    case LOCKREFUSED:
+      locks.state = state;
+      locks.refusal = "*** ERROR *** " + lockfile + " cannot be used as a lock: " + told + "\n";
+      return false;
+    case LOCKNONE:
+      locks.warnings.push_back("*** WARNING *** no lock on " + folderof(lockfile) + ": " + told + "\n");
+      break;
+  }
+  return true;
 }
 
 }  // namespace
 
-int lockfolder(const std::string& path, std::string& holder) {
-  unlockfolder();
-  bool writable = false;
-  const int fd = openlockfile(path, writable);
-  if (fd < 0) return LOCKNONE;
-  const int taken = retryeintr([&] { return flock(fd, LOCK_EX | LOCK_NB); });
-  if (taken != 0) {
-    const int error = errno;
-    if (error == EWOULDBLOCK) holder = readholder(fd);
-    close(fd);
-    return error == EWOULDBLOCK ? LOCKINUSE : LOCKNONE;
+int lockfolder(const std::string& path, std::string& told) {
+  told.clear();
+  // Not through a link (a planted one must not make the planner write into
+  // its target) and without waiting on a FIFO. Read-only is no lock: the
+  // file then is another user's, who could hold it against this one.
+  FileDescriptor file(retryeintr(
+      [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666); }));
+  if (!file.valid()) return cannotopen(path, errno, told);
+  struct stat status;
+  if (fstat(file.get(), &status) != 0) {
+    told = std::strerror(errno);
+    return LOCKREFUSED;
   }
-  if (writable) writeholder(fd);
-  lockfd = fd;
+  // A FIFO opens for reading and writing without waiting; a second name of
+  // a file elsewhere would have the holder line written into that file.
+  if (!S_ISREG(status.st_mode)) return notalock(status.st_mode, told);
+  if (status.st_nlink != 1) {
+    told = "it has another name (a hard link)";
+    return LOCKREFUSED;
+  }
+  if (retryeintr([&] { return flock(file.get(), LOCK_EX | LOCK_NB); }) != 0) {
+    const int error = errno;
+    if (error == EWOULDBLOCK) {
+      told = readholder(file.get());
+      return LOCKINUSE;
+    }
+    told = std::strerror(error);
+    return nolocks(error) ? LOCKNONE : LOCKREFUSED;
+  }
+  writeholder(file.get());
+  heldlocks.push_back(std::move(file));
   return LOCKTAKEN;
 }
 
-void unlockfolder() {
-  if (lockfd < 0) return;
-  close(lockfd);
-  lockfd = -1;
+FolderLocks lockdatafolders(const std::string& datafile, const std::string& lockfile) {
+  FolderLocks locks;
+  if (lockinto(datafile, lockfile, locks)) {
+    // The saves of a linked data file are written in its target's folder:
+    // a planner there, or one of another folder linked to the same file,
+    // must not save at the same time.
+    const std::string target = linktarget(datafile);
+    const std::string folder = folderof(target);
+    if (target == datafile || samefolder(folder, folderof(lockfile))) return locks;
+    if (lockinto(target, folder + "/project.lck", locks)) return locks;
+  }
+  // Refused: the run writes nothing, so it holds nothing either.
+  unlockfolder();
+  return locks;
 }
+
+void unlockfolder() { heldlocks.clear(); }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "base/pathfolder.h"
 #include "base/retry.h"
@@ -32,11 +33,18 @@ void setmode(int fd, const FileMode& mode) {
   }
 }
 
-// Copies a file to a new one where the folder takes no hard links.
+// Copies a file to a new one where no hard link may be made.
 // 1 copied, 0 there is no file to copy, -1 failed (the copy removed).
 int copyfile(const std::string& from, const std::string& to, const FileMode& mode) {
-  FileDescriptor in = openfile(from.c_str(), O_RDONLY | O_CLOEXEC);
+  // Never through a link, nor waiting on a FIFO that took the name.
+  FileDescriptor in = openfile(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (!in.valid()) return errno == ENOENT ? 0 : -1;
+  struct stat status;
+  if (fstat(in.get(), &status) != 0) return -1;
+  if (!S_ISREG(status.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
   FileDescriptor out = openfile(to.c_str(), NEWFILE, 0600);
   if (!out.valid()) return -1;
   std::string block(FILEBLOCK, '\0');
@@ -56,6 +64,15 @@ int copyfile(const std::string& from, const std::string& to, const FileMode& mod
   return ok ? 1 : -1;
 }
 
+// Whether path is a regular file of no other name, which a hard link may
+// share. When not, errno is ENOENT where there is no file at all.
+bool onlyname(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return false;
+  errno = 0;
+  return S_ISREG(status.st_mode) && status.st_nlink == 1;
+}
+
 // The steps of replacekeepingbak, each undone when a later one fails.
 class Replacement {
  public:
@@ -73,7 +90,10 @@ class Replacement {
 
     // project.bak becomes a second name of the data file (a copy where the
     // folder takes no links); there is none when there is no data file.
-    if (fileops.link(path_.c_str(), bakpath_.c_str()) == 0) {
+    // A file with a name elsewhere gets a copy too: project.bak must not be
+    // a way into a file outside its folder, nor a link that the data file
+    // became meanwhile.
+    if (onlyname(path_) && fileops.link(path_.c_str(), bakpath_.c_str()) == 0) {
       madebak_ = true;
     } else if (errno != ENOENT) {
       const int copied = copyfile(path_, bakpath_, mode_);
@@ -230,4 +250,65 @@ std::string linktarget(const std::string& path) {
     current = target[0] == '/' ? target : folderof(current) + "/" + target;
   }
   return current;
+}
+
+const char* kindname(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG:
+      return "a regular file";
+    case S_IFLNK:
+      return "a symbolic link";
+    case S_IFIFO:
+      return "a FIFO";
+    case S_IFDIR:
+      return "a folder";
+    case S_IFSOCK:
+      return "a socket";
+    case S_IFCHR:
+    case S_IFBLK:
+      return "a device";
+    default:
+      return "not a regular file";
+  }
+}
+
+PathState pathstate(const std::string& path) {
+  PathState state;
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return state;
+  if (S_ISREG(status.st_mode)) {
+    state.kind = PathKind::regular;
+  } else if (S_ISLNK(status.st_mode)) {
+    state.kind = PathKind::link;
+    state.target = linktarget(path);
+  } else {
+    state.kind = PathKind::other;
+    state.type = status.st_mode & S_IFMT;
+  }
+  return state;
+}
+
+std::string notasread(const PathState& was, const PathState& now) {
+  switch (now.kind) {
+    case PathKind::missing:
+      return "";
+    case PathKind::regular:
+      if (was.kind != PathKind::link) return "";
+      return "is no longer a symbolic link to " + was.target + " as when it was read";
+    case PathKind::other:
+      return std::string("has become ") + kindname(now.type) + " since it was read";
+    case PathKind::link:
+      break;
+  }
+  if (was.kind != PathKind::link) return "has become a symbolic link to " + now.target + " since it was read";
+  if (now.target != was.target)
+    return "links to " + now.target + " now, not to " + was.target + " as when it was read";
+  // The save's files are made in the target's folder: without it, the
+  // data goes nowhere it should.
+  const std::string folder = folderof(now.target);
+  struct stat status;
+  if (stat(folder.c_str(), &status) != 0)
+    return "links into " + folder + ", which cannot be reached (" + std::strerror(errno) + ")";
+  if (!S_ISDIR(status.st_mode)) return "links into " + folder + ", which is not a folder";
+  return "";
 }

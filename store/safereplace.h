@@ -41,12 +41,15 @@ enum class Replaced {
 
 // Puts the written file temporary in place of path, keeping the previous
 // file at path as bakpath: the older bakpath is moved aside, bakpath made a
-// second name (or a copy) of path, temporary exchanged with path, the
-// folder synced, the older backup deleted. The file temporary takes the
-// place of must be expected, the one the save read (none when there was
-// none); where it is not, everything is put back as it was and the result
-// is Replaced::raced. On failure the failed step's note is in report,
-// path and bakpath are as they were and temporary is removed.
+// second name of path (a copy where the folder takes no hard links, or
+// where path has a name elsewhere too, so that bakpath never is one of a
+// file outside its folder; path is never read through a link), temporary
+// exchanged with path, the folder synced, the older backup deleted. The
+// file temporary takes the place of must be expected, the one the save
+// read (none when there was none); where it is not, everything is put back
+// as it was and the result is Replaced::raced. On failure the failed
+// step's note is in report, path and bakpath are as they were and
+// temporary is removed.
 Replaced replacekeepingbak(const std::string& path, const std::string& temporary, const std::string& bakpath,
                            const FileMode& mode, const FileIdentity& expected, StoreReport& report);
 
@@ -62,3 +65,25 @@ bool syncfolder(const std::string& folder);
 // The file a path names: itself, or what its chain of symbolic links leads
 // to (a link that points nowhere leads to the name it points to).
 std::string linktarget(const std::string& path);
+
+// What kind of thing a file's mode says it is: "a regular file", "a
+// symbolic link", "a FIFO", "a folder", ... for the messages that name it.
+const char* kindname(mode_t mode);
+
+// What a path is, as a save must find it again before it replaces it.
+enum class PathKind { missing, regular, link, other };
+struct PathState {
+  PathKind kind = PathKind::missing;
+  mode_t type = 0;     // other: the kind of thing it is (S_IFMT bits)
+  std::string target;  // link: the file at the end of its chain
+};
+PathState pathstate(const std::string& path);
+
+// Why the file at path, which was `was` when it was read and is `now`,
+// must not be replaced: it is not the kind of thing it was (a regular file
+// that is one no more, a link that leads elsewhere or is a link no more),
+// or the folder its link leads into is missing. Empty when it may be
+// replaced, also when it has gone since (a missing file is no change).
+// The text follows the path in a message: "has become a symbolic link to
+// /x since it was read".
+std::string notasread(const PathState& was, const PathState& now);

@@ -1,8 +1,11 @@
 // A data folder shared with a second planner and with other programs: one
 // planner at a time holds the folder, a killed one frees it, "-f" still
-// reports on a folder in use, and changes saved to project.dat by someone
-// else while a planner runs are merged into its save, never overwritten.
+// reports on a folder in use, a planted lock file is refused, two folders
+// linked to one file are not open at once, changes saved to project.dat by
+// someone else while a planner runs are merged into its save, never
+// overwritten, and a link planted in its place is not written through.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -122,6 +126,122 @@ TEST_F(SharedFolder, DueCheckOnAFolderInUseReportsAndEndsInsteadOfWaiting) {
   EXPECT_EQ(check.output().find("Press any key"), std::string::npos);
   holder.type("6");
   EXPECT_EQ(holder.waitexit(), 1);
+}
+
+// What stands in a folder, not following links nor opening FIFOs: the
+// bytes of a regular file, else the kind of thing and a link's target.
+std::map<std::string, std::string> entries(const fs::path& folder) {
+  std::map<std::string, std::string> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const fs::path& path = entry.path();
+    const fs::file_type type = fs::symlink_status(path).type();
+    found[path.filename()] = type == fs::file_type::regular   ? readfile(path)
+                             : type == fs::file_type::symlink ? "link to " + fs::read_symlink(path).string()
+                                                              : "type " + std::to_string(int(type));
+  }
+  return found;
+}
+
+// A project.lck planted as no plain file is no lock: the planner says so
+// and ends with 1 having written nothing, as for a folder in use; "-f"
+// still gives its report first.
+TEST_F(SharedFolder, LockFileThatIsNoPlainFileIsRefusedAndNothingWritten) {
+  testfiles::ScratchFolder outside{"duebook-victim"};
+  writefile(outside / "victim", "keep me\n");
+  const std::string lck = (folder / "project.lck").string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::function<void()> plant;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"link to a file", {}, [&] { fs::create_symlink(outside / "victim", lck); }, "it is a symbolic link"},
+      {"dangling link", {}, [&] { fs::create_symlink(outside / "nowhere", lck); }, "it is a symbolic link"},
+      {"folder", {}, [&] { fs::create_directory(lck); }, "it is a folder"},
+      {"FIFO, due check", {"-f"}, [&] { mkfifo(lck.c_str(), 0600); }, "it is a FIFO"},
+  };
+  writefile(folder / "project.dat", datafile + "hLate\nd                26/12/20                00\ntOverdue\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(lck);
+    c.plant();
+    const auto before = entries(folder);
+    TermHarness term;
+    start(term, c.arguments);
+    EXPECT_EQ(term.waitexit(), 1);
+    // After the banner; with "-f" after the report, where it would wait.
+    const std::string line = (c.arguments.empty() ? ".\r\n" : "OVERDUE\r\n") + std::string("*** ERROR *** ") +
+                             lck + " cannot be used as a lock: " + c.reason + "\r\n";
+    EXPECT_NE(term.output().find(line), std::string::npos) << term.output();
+    EXPECT_EQ(term.output().find("Press any key"), std::string::npos) << term.output();
+    EXPECT_EQ(entries(folder), before);
+    EXPECT_EQ(entries(outside.path()), (std::map<std::string, std::string>{{"victim", "keep me\n"}}));
+  }
+}
+
+// Two data folders whose project.dat link to one file: the second planner
+// is refused at the folder that file is in, names it, and writes nothing
+// but its own project.lck. The first saves beside the file it links to.
+TEST_F(SharedFolder, TwoFoldersLinkedToOneFileAreNotOpenAtOnce) {
+  const fs::path shared = folder / "shared", second = folder / "second";
+  fs::create_directory(shared);
+  fs::create_directory(second);
+  fs::rename(folder / "project.dat", shared / "planner.txt");
+  fs::create_symlink(shared / "planner.txt", folder / "project.dat");
+  fs::create_symlink(shared / "planner.txt", second / "project.dat");
+
+  TermHarness first;
+  startatmenu(first);
+  const auto before = entries(shared);
+  TermHarness other;
+  ASSERT_TRUE(other.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH}, {"ORG_DATA=" + second.string()}));
+  EXPECT_EQ(other.waitexit(), 1);
+  EXPECT_NE(other.output().find("*** ERROR *** " + (shared / "planner.txt").string() + " is in use by duebook process " +
+                                std::to_string(first.pid()) + " on " + thishost() + "\r\n"),
+            std::string::npos)
+      << other.output();
+  EXPECT_EQ(entries(shared), before);
+  const auto written = entries(second);
+  EXPECT_EQ(written.size(), 2u);
+  EXPECT_EQ(written.count("project.lck"), 1u);
+
+  addproject(first, "Mine");
+  first.type("7");
+  EXPECT_EQ(first.waitexit(), 0);
+  EXPECT_EQ(readfile(shared / "planner.txt"), "hMine\n" + datafile);
+  EXPECT_EQ(readfile(shared / "project.bak"), datafile);
+  EXPECT_FALSE(fs::exists(folder / "project.bak"));
+}
+
+// Another user of a group-shared folder swaps project.dat, while the
+// planner runs, for a link to the victim's private file: the save writes
+// nothing through it and makes no project.bak of it; the data goes to
+// project.sav, and the user is told why.
+TEST_F(SharedFolder, DataFileSwappedForALinkToAPrivateFileIsNotWrittenThrough) {
+  testfiles::ScratchFolder outside{"duebook-victim"};
+  const fs::path privatefile = outside / "project.dat";
+  const std::string secret = "hPrivate\nd                27/01/10                00\ntSecret\nw\n";
+  writefile(privatefile, secret);
+  fs::permissions(privatefile, fs::perms::owner_read | fs::perms::owner_write);
+
+  TermHarness term;
+  startatmenu(term);
+  addproject(term, "Mine");
+  fs::create_symlink(privatefile, folder / "planted");
+  fs::rename(folder / "planted", folder / "project.dat");
+  term.type("7");
+  EXPECT_EQ(term.waitexit(), 0);
+  EXPECT_NE(term.output().find("*** WARNING *** " + (folder / "project.dat").string() +
+                               " has become a symbolic link to " + privatefile.string() +
+                               " since it was read: the data is written to " + (folder / "project.sav").string() +
+                               " instead\r\n"),
+            std::string::npos)
+      << term.output();
+  EXPECT_EQ(readfile(privatefile), secret);
+  EXPECT_EQ(fs::hard_link_count(privatefile), 1u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "project.bak")));
+  EXPECT_EQ(readfile(folder / "project.sav"), "hMine\n" + datafile);
 }
 
 // A sync tool replaces project.dat while the planner runs: a project added,

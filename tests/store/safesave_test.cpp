@@ -1,5 +1,6 @@
 // The save in a folder others write too: a planted link as project.tmp, a
-// private project.dat, a symbolic link project.dat, a file that was not
+// private project.dat, a symbolic link project.dat, a data file swapped
+// for a link or other thing between load and save, a file that was not
 // read whole, a FIFO in the data file's place, line ends of other systems,
 // a directory change after the start, and changes saved elsewhere.
 #include <gtest/gtest.h>
@@ -9,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "store/fileops.h"
 #include "store/recordformat.h"
@@ -112,10 +115,139 @@ TEST_F(SafeSave, SymbolicLinkAsTheDataFileStaysOneAndItsTargetIsReplaced) {
   EXPECT_TRUE(fs::is_symlink(folder / "project.dat"));
   EXPECT_EQ(fs::read_symlink(folder / "project.dat"), "synced/planner.txt");
   EXPECT_EQ(readfile(elsewhere / "planner.txt"), added + original);
-  EXPECT_FALSE(fs::is_symlink(folder / "project.bak"));
-  EXPECT_EQ(readfile(folder / "project.bak"), original);
+  // The backup beside the file it keeps, never in the data folder.
+  EXPECT_FALSE(fs::exists(folder / "project.bak"));
+  EXPECT_EQ(readfile(elsewhere / "project.bak"), original);
   EXPECT_FALSE(fs::exists(elsewhere / "project.tmp"));
   EXPECT_FALSE(fs::exists(folder / "project.tmp"));
+}
+
+// Another user of a group-shared folder puts something else in the data
+// file's place between the load and the save, most harmfully a link to the
+// victim's private file (a data file too, so that a merge would take it):
+// nothing is written through it, no project.bak is a name of it, and the
+// data is in project.sav with the reason.
+TEST_F(SafeSave, DataFileThatIsNotWhatItWasAtTheLoadIsNeitherReplacedNorWrittenThrough) {
+  const std::string secret = "hPrivate\nd                27/01/10                00\ntSecret\nw\n";
+  testfiles::ScratchFolder outside("storetest-private");
+  const fs::path privatefile = outside / "project.dat";
+  const fs::path synced = folder / "synced";
+  const fs::path dat = folder / "project.dat";
+  struct Case {
+    const char* name;
+    bool linkedatload;  // project.dat a link to synced/planner.txt, else a file
+    std::function<void()> swap;
+    std::string why;
+  };
+  const auto linkto = [&](const fs::path& target) {
+    fs::remove(dat);
+    fs::create_symlink(target, dat);
+  };
+  const Case cases[] = {
+      {"file swapped for a link to a private file", false, [&] { linkto(privatefile); },
+       "has become a symbolic link to " + privatefile.string() + " since it was read"},
+      {"link pointed at a private file", true, [&] { linkto(privatefile); },
+       "links to " + privatefile.string() + " now, not to " + (synced / "planner.txt").string() +
+           " as when it was read"},
+      {"link swapped for a file", true, [&] { fs::remove(dat), writefile(dat, original); },
+       "is no longer a symbolic link to " + (synced / "planner.txt").string() + " as when it was read"},
+      {"file swapped for a folder", false, [&] { fs::remove(dat), fs::create_directory(dat); },
+       "has become a folder since it was read"},
+      {"link into a folder gone since", true, [&] { fs::remove_all(synced); },
+       "links into " + synced.string() + ", which cannot be reached (No such file or directory)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"project.dat", "project.bak", "project.sav", "synced"}) fs::remove_all(folder / name);
+    writefile(privatefile, secret);
+    fs::permissions(privatefile, fs::perms::owner_read | fs::perms::owner_write);
+    if (c.linkedatload) {
+      fs::create_directory(synced);
+      writefile(synced / "planner.txt", original);
+      fs::create_symlink(synced / "planner.txt", dat);
+    } else {
+      writefile(dat, original);
+    }
+    load();
+    addproject();
+    c.swap();
+    EXPECT_EQ(save(), "Writing output file...\n*** WARNING *** " + datpath + " " + c.why + ": the data is written to " +
+                          savpath + " instead\nDone.\n");
+    EXPECT_EQ(readfile(folder / "project.sav"), added + original);
+    EXPECT_EQ(readfile(privatefile), secret);
+    EXPECT_EQ(modeof(privatefile), mode_t(0600));
+    EXPECT_EQ(fs::hard_link_count(privatefile), 1u);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "project.bak")));
+    EXPECT_FALSE(fs::exists(folder / "project.tmp"));
+    clearprojects();
+  }
+}
+
+// The same link put in place by a third program while the save runs, after
+// its read and before its new file takes the name: the save begins anew,
+// looks again, and the link is neither written through nor merged.
+fs::path plantedlink;
+int plantbeforeexchange(const char* from, const char* to, unsigned flags) {
+  if (flags == RENAME_EXCHANGE && !plantedlink.empty()) {
+    const fs::path planted = fs::path(to).parent_path() / "planted";
+    fs::create_symlink(std::exchange(plantedlink, {}), planted);
+    fs::rename(planted, to);
+  }
+  return systemfileops.rename2(from, to, flags);
+}
+
+TEST_F(SafeSave, LinkPutInPlaceDuringTheSaveIsSeenWhenTheSaveBeginsAnew) {
+  const std::string secret = "hPrivate\nd                27/01/10                00\ntSecret\nw\n";
+  testfiles::ScratchFolder outside("storetest-private");
+  const fs::path privatefile = outside / "project.dat";
+  writefile(privatefile, secret);
+  writefile(folder / "project.dat", original);
+  load();
+  addproject();
+  plantedlink = privatefile;
+  fileops.rename2 = plantbeforeexchange;
+  EXPECT_EQ(save(), "Writing output file...\n*** WARNING *** " + datpath + " has become a symbolic link to " +
+                        privatefile.string() + " since it was read: the data is written to " + savpath +
+                        " instead\nDone.\n");
+  EXPECT_TRUE(plantedlink.empty()) << "the save never came to its exchange";
+  EXPECT_EQ(readfile(folder / "project.sav"), added + original);
+  EXPECT_EQ(readfile(privatefile), secret);
+  EXPECT_EQ(fs::hard_link_count(privatefile), 1u);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "project.bak")));
+}
+
+// project.bak is a second name of the file it keeps only where that file
+// has no other name: else a name in its folder could lead to a file
+// outside it. A copy then, the other name left as it was.
+TEST_F(SafeSave, BackupIsNeverASecondNameOfAFileThatHasANameElsewhere) {
+  testfiles::ScratchFolder outside("storetest-outside");
+  struct Case {
+    const char* name;
+    fs::path file;  // the file the save replaces
+    fs::path bak;
+  };
+  const Case cases[] = {
+      {"data file", folder / "project.dat", folder / "project.bak"},
+      {"target of a linked data file", folder / "synced" / "planner.txt", folder / "synced" / "project.bak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"project.dat", "project.bak", "synced"}) fs::remove_all(folder / name);
+    fs::create_directory(folder / "synced");
+    writefile(c.file, original);
+    if (c.file != folder / "project.dat") fs::create_symlink(c.file, folder / "project.dat");
+    fs::remove(outside / "elsewhere");
+    fs::create_hard_link(c.file, outside / "elsewhere");
+    load();
+    addproject();
+    EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+    EXPECT_EQ(readfile(c.file), added + original);
+    EXPECT_EQ(readfile(c.bak), original);
+    EXPECT_EQ(fs::hard_link_count(c.bak), 1u);
+    EXPECT_EQ(fs::hard_link_count(outside / "elsewhere"), 1u);
+    EXPECT_EQ(readfile(outside / "elsewhere"), original);
+    clearprojects();
+  }
 }
 
 TEST_F(SafeSave, FileNotReadWholeIsNeverReplacedLaterSavesGoToTheCopy) {
