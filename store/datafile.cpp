@@ -141,7 +141,7 @@ bool mergeifchanged(const std::string& path, const Project* keep, FileIdentity& 
   read = {};
   // Compared first; read whole only when it differs.
   StoreStep step = filematches(path, basebytes, same, error, &read);
-  if (step == StoreStep::none && !same) step = readwhole(path, ondisk, error, &read);
+  if (step == StoreStep::none && !same) step = readwhole(path, ondisk, error, &read, true);
   if (step == StoreStep::open && error == ENOENT) return true;
   if (step != StoreStep::none) {
     notefailurewhy(report, StoreStep::read, path, error);

@@ -15,14 +15,15 @@ namespace {
 int notregular(const struct stat& status) { return S_ISDIR(status.st_mode) ? EISDIR : NOTREGULAR; }
 
 // Opens path for reading, when it is a regular file.
-StoreStep openregular(const std::string& path, FileDescriptor& file, struct stat& status, int& error) {
+StoreStep openregular(const std::string& path, FileDescriptor& file, struct stat& status, int& error,
+                      bool nofollow = false) {
   // A FIFO or a device is not opened at all: opening one may wait, or act.
   if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
     error = notregular(status);
     return StoreStep::open;
   }
   // Without waiting, should a FIFO have taken the name since.
-  file = openfile(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  file = openfile(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (nofollow ? O_NOFOLLOW : 0));
   if (!file.valid() || fstat(file.get(), &status) != 0) {
     error = errno;
     return StoreStep::open;
@@ -42,11 +43,11 @@ ssize_t readblock(int fd, char* room, std::size_t size) {
 
 }  // namespace
 
-StoreStep readwhole(const std::string& path, std::string& bytes, int& error, FileIdentity* read) {
+StoreStep readwhole(const std::string& path, std::string& bytes, int& error, FileIdentity* read, bool nofollow) {
   bytes.clear();
   struct stat status;
   FileDescriptor file;
-  if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  if (const StoreStep step = openregular(path, file, status, error, nofollow); step != StoreStep::none) return step;
   if (read != nullptr) *read = identityof(status);
   // Room for the file as it is now and a block more, so that its end is
   // seen without growing; a file that grows meanwhile is read to its end.
@@ -71,7 +72,7 @@ StoreStep filematches(const std::string& path, std::string_view bytes, bool& sam
   same = false;
   struct stat status;
   FileDescriptor file;
-  if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  if (const StoreStep step = openregular(path, file, status, error, true); step != StoreStep::none) return step;
   if (read != nullptr) *read = identityof(status);
   if (std::size_t(status.st_size) != bytes.size()) return StoreStep::none;
   std::string block(FILEBLOCK, '\0');

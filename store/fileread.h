@@ -16,12 +16,15 @@
 // whole; open when it cannot be opened or is not a regular file (bytes
 // empty; error NOTREGULAR or EISDIR then); read when a read failed midway
 // (bytes hold what was read). error is the system's error number. With
-// read, the identity of the file read.
-StoreStep readwhole(const std::string& path, std::string& bytes, int& error, FileIdentity* read = nullptr);
+// read, the identity of the file read. With nofollow, a path that is (or
+// has become) a symbolic link is not read: open fails with ELOOP.
+StoreStep readwhole(const std::string& path, std::string& bytes, int& error, FileIdentity* read = nullptr,
+                    bool nofollow = false);
 
 // Whether the file at path holds exactly bytes (same), with the results and
 // errors of readwhole; read a block at a time and compared as it goes, so
-// that an unchanged file needs no memory of its size.
+// that an unchanged file needs no memory of its size. It is the save's
+// check of the file it replaces, never a link: a link is not followed.
 StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error,
                       FileIdentity* read = nullptr);
 

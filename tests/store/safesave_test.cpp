@@ -216,6 +216,39 @@ TEST_F(SafeSave, LinkPutInPlaceDuringTheSaveIsSeenWhenTheSaveBeginsAnew) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "project.bak")));
 }
 
+// The same link put in place at the very moment the save reads the file
+// again to see whether it changed: the read does not go through it, so
+// none of the private file's records come into the planner's data.
+int plantbeforeread(const char* path, int flags, mode_t mode) {
+  if (!plantedlink.empty() && (flags & O_ACCMODE) == O_RDONLY && datpath == path) {
+    const fs::path planted = fs::path(datpath).parent_path() / "planted";
+    fs::create_symlink(std::exchange(plantedlink, {}), planted);
+    fs::rename(planted, datpath);
+  }
+  return systemfileops.open(path, flags, mode);
+}
+
+TEST_F(SafeSave, LinkPutInPlaceAsTheSaveReadsIsNotReadThrough) {
+  const std::string secret = "hPrivate\nd                27/01/10                00\ntSecret\nw\n";
+  testfiles::ScratchFolder outside("storetest-private");
+  const fs::path privatefile = outside / "project.dat";
+  writefile(privatefile, secret);
+  writefile(folder / "project.dat", original);
+  load();
+  addproject();
+  plantedlink = privatefile;
+  fileops.open = plantbeforeread;
+  const std::string said = save(0);
+  fileops = systemfileops;
+  EXPECT_TRUE(plantedlink.empty()) << "the save never read the file again";
+  EXPECT_NE(said.find("Unable to read " + datpath + ": Too many levels of symbolic links"), std::string::npos)
+      << said;
+  EXPECT_EQ(changed, 1);
+  for (const Project* p = projectlist; p != nullptr; p = p->next) EXPECT_NE(projectname(p), "Private");
+  EXPECT_EQ(readfile(privatefile), secret);
+  EXPECT_FALSE(fs::exists(folder / "project.sav"));
+}
+
 // project.bak is a second name of the file it keeps only where that file
 // has no other name: else a name in its folder could lead to a file
 // outside it. A copy then, the other name left as it was.
