@@ -767,6 +767,7 @@ TEST_F(DataFile, ChangedFileThatDoesNotReadWholeIsNotMergedButSavedBeside) {
       {"cut inside a date record", base.substr(0, 30), "(line 2 is not a record)"},
       {"cut inside a text record", base.substr(0, base.find("ig\n") + 1), "(line 3 is not a record)"},
       {"a line that is no record", "hGarden\nxyz\n" + base, "(line 2 is not a record)"},
+      {"records appended with a short date record", base + "hMore\nd  27/01/12\ntLost\n", "(line 7 is not a record)"},
       {"changed and whole", whole, ""},
       {"a last date record without its line end", whole + daterecord("27/01/12"), ""},
   };
