@@ -452,9 +452,8 @@ done
 
 # Runs back to back reuse the memory the run before gave back. Memory left
 # free for a while can cost far more the first time: on a virtual machine
-# whose host takes back free memory, a huge page is then set up again by the
-# host 4 kB at a time (some ms each), which is why the planner's buffers are
-# plain pages. BENCH_IDLE (default 8) seconds idle before each such run;
+# whose host takes back free memory, its pages are then set up again by the
+# host (some ms each). BENCH_IDLE (default 8) seconds idle before each such run;
 # 0 leaves this part out.
 idle="${BENCH_IDLE:-8}"
 if [ "$idle" -gt 0 ]; then
