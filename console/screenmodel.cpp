@@ -22,6 +22,7 @@
 #include <vterm.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -250,20 +251,26 @@ struct Look {
   bool bold, underline, reverse;
 };
 
+// Appends ";n" for each number.
+void addnumbers(std::string& out, std::initializer_list<int> numbers) {
+  for (const int n : numbers) {
+    out += ';';
+    out += std::to_string(n);
+  }
+}
+
 void addcolour(std::string& out, const VTermColor& colour, int base) {
   if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return;
   if (VTERM_COLOR_IS_INDEXED(&colour)) {
     const int index = colour.indexed.idx;
-    if (index < 8) {
-      out += ";" + std::to_string(base + index);
-    } else if (index < 16) {
-      out += ";" + std::to_string(base + 60 + index - 8);
-    } else {
-      out += ";" + std::to_string(base + 8) + ";5;" + std::to_string(index);
-    }
+    if (index < 8)
+      addnumbers(out, {base + index});
+    else if (index < 16)
+      addnumbers(out, {base + 60 + index - 8});
+    else
+      addnumbers(out, {base + 8, 5, index});
   } else if (VTERM_COLOR_IS_RGB(&colour)) {
-    out += ";" + std::to_string(base + 8) + ";2;" + std::to_string(colour.rgb.red) + ";" +
-           std::to_string(colour.rgb.green) + ";" + std::to_string(colour.rgb.blue);
+    addnumbers(out, {base + 8, 2, colour.rgb.red, colour.rgb.green, colour.rgb.blue});
   }
 }
 

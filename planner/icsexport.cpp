@@ -62,7 +62,7 @@ class CalendarWriter {
     endline();
   }
   void dateline(std::string_view name, const CalendarDate& date) {
-    char value[16];
+    char value[32];
     std::snprintf(value, sizeof value, "%04d%02d%02d", date.year, date.month, date.day);
     put(name);
     put(";VALUE=DATE:");
