@@ -192,7 +192,7 @@ StoreReport loadfile(const std::string& path) {
     // A file that is there but cannot be read must not be replaced by the
     // little this run will have: saves go to savpath.
     if (error == ENOENT) {
-      notefailure(report, step, path, error);
+      notemissing(report, step, path);
     } else {
       notefailurewhy(report, step, path, error);
       notesavcopy(report, path);

@@ -569,7 +569,8 @@ TEST_F(DataFile, SaveThatCannotCreateTheTempFileFailsAndKeepsTheChanges) {
       tmppath = (folder / "missing" / "project.tmp").string();
     else
       fs::create_directory(tmppath = (folder / "project.tmp").string());
-    EXPECT_EQ(save(0), "Writing output file...\n*** ERROR *** Unable to open " + tmppath + "\n");
+    EXPECT_EQ(save(0), "Writing output file...\n*** ERROR *** Unable to open " + tmppath + ": " +
+                           (folderismissing ? "No such file or directory" : "File exists") + "\n");
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(dat(), fixture("valid.dat"));
     EXPECT_FALSE(exists("project.bak"));
