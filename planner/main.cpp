@@ -10,7 +10,6 @@
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/terminal.h"
-#include "fileprompt/fileexists.h"
 #include "planner/cmdline.h"
 #include "planner/duereport.h"
 #include "planner/helppage.h"
@@ -29,9 +28,12 @@ void savebeforehangup() {
   if (changed == 1) savehangup();
 }
 
-void warnofhangupcopy() {
-  if (fileexists(savpath.c_str()) == 0) return;
-  conprintf("*** WARNING *** Changes that were not saved are kept in %s\n", savpath.c_str());
+// Every copy an earlier run left, in order, then one key wait.
+void warnofhangupcopies() {
+  const std::vector<std::string> copies = hangupcopies();
+  if (copies.empty()) return;
+  for (const std::string& copy : copies)
+    conprintf("*** WARNING *** Changes that were not saved are kept in %s\n", copy.c_str());
   pressanykey();
   conwrite("\n");
 }
@@ -63,7 +65,7 @@ int main(int argc, char** argv) try {
   std::string holder;
   const bool inuse = lockfolder(lckpath, holder) == LOCKINUSE;
   if (inuse && !duecheck) folderinuse(holder);
-  if (!inuse) warnofhangupcopy();
+  if (!inuse) warnofhangupcopies();
   showpathmessages(pathmessages);
   if (duecheck) {
     // The report from the file's bytes; the records are built only when

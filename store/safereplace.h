@@ -30,6 +30,11 @@ FileMode modeof(const std::string& path);
 // removed and the failed step given, with its error number.
 StoreStep writefile(const std::string& path, std::string_view bytes, int& error, const FileMode* mode = nullptr);
 
+// The same for a name that must be free: a file, link or anything else
+// that has the name is left alone, and the open fails with EEXIST. The new
+// file is private (0600).
+StoreStep writenewfile(const std::string& path, std::string_view bytes, int& error);
+
 // Puts the written file temporary in place of path, keeping the previous
 // file at path as bakpath: the older bakpath is moved aside, bakpath made a
 // second name (or a copy) of path, temporary renamed over path, the folder

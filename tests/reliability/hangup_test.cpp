@@ -52,6 +52,14 @@ class Hangup : public ::testing::Test {
   // Straight to duebook, so that signals reach it.
   void start(TermHarness& term) { ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()})); }
 
+  // Started, and back at the main menu with a project added: a change that
+  // is not saved.
+  void startchanged(TermHarness& term) {
+    start(term);
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    addproject(term);
+  }
+
   void end(TermHarness& term, Ending ending) {
     switch (ending) {
       case Ending::terminate: return term.signal(SIGTERM);
@@ -94,9 +102,7 @@ TEST_F(Hangup, UnsavedChangesGoToTheCopyAndTheTerminalIsGivenBack) {
     SCOPED_TRACE(endingname(ending));
     fs::remove(folder / "project.sav");
     TermHarness term;
-    start(term);
-    ASSERT_TRUE(atmainmenu(term)) << term.screen();
-    addproject(term);
+    startchanged(term);
     end(term, ending);
     EXPECT_EQ(term.waitexit(), 1);
     EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject());
@@ -110,9 +116,7 @@ TEST_F(Hangup, UnsavedChangesGoToTheCopyAndTheTerminalIsGivenBack) {
 TEST_F(Hangup, CopyHoldsWhatASaveWouldWrite) {
   {
     TermHarness term;
-    start(term);
-    ASSERT_TRUE(atmainmenu(term)) << term.screen();
-    addproject(term);
+    startchanged(term);
     term.hangup();
     EXPECT_EQ(term.waitexit(), 1);
   }
@@ -134,9 +138,7 @@ TEST_F(Hangup, EndInsideAFormKeepsTheEarlierChange) {
     SCOPED_TRACE(endingname(ending));
     fs::remove(folder / "project.sav");
     TermHarness term;
-    start(term);
-    ASSERT_TRUE(atmainmenu(term)) << term.screen();
-    addproject(term);
+    startchanged(term);
     term.type("3");
     ASSERT_TRUE(term.waitcursor(10, 37)) << term.screen();
     term.type("Half typed");
@@ -180,36 +182,48 @@ TEST_F(Hangup, NothingAfterASaveThatWorked) {
 }
 
 // The next start names the copy right after the banner and waits for a key;
-// a second hang-up replaces the older copy.
-TEST_F(Hangup, NextStartNamesTheCopyAndALaterHangupReplacesIt) {
+// a hang-up of a later run keeps the older copy and takes the next name,
+// and the start after that names both copies, in order, before one wait.
+TEST_F(Hangup, NextStartNamesTheCopiesAndALaterHangupKeepsTheOlderOne) {
   {
     TermHarness term;
-    start(term);
-    ASSERT_TRUE(atmainmenu(term)) << term.screen();
-    addproject(term);
+    startchanged(term);
     term.hangup();
     ASSERT_EQ(term.waitexit(), 1);
   }
+  const std::string banner = "DUEBOOK, Version 2.21.\r\n";
+  const std::string warning = "*** WARNING *** Changes that were not saved are kept in ";
   const std::string copy = (folder / "project.sav").string();
+  {
+    TermHarness term;
+    start(term);
+    ASSERT_TRUE(term.waitfor("Press any key to continue.")) << term.screen();
+    term.waitquiet();
+    EXPECT_EQ(term.row(1).substr(0, 22), "DUEBOOK, Version 2.21.");
+    EXPECT_EQ(term.output().find(banner + warning + copy + "\r\nPress any key to continue."), 0u)
+        << term.output().substr(0, 200);
+    EXPECT_FALSE(atmainmenu(term, 500)) << "the warning waits for a key";
+    term.type(" ");
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject()) << "the warning keeps the copy";
+
+    addproject(term, "Newer");
+    term.signal(SIGTERM);
+    EXPECT_EQ(term.waitexit(), 1);
+  }
+  EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject()) << "the older copy was replaced";
+  EXPECT_EQ(readfile(folder / "project.sav.1"), "hNewer\n" + datafile);
+  expectdataalone();
+
   TermHarness term;
   start(term);
   ASSERT_TRUE(term.waitfor("Press any key to continue.")) << term.screen();
   term.waitquiet();
-  EXPECT_EQ(term.row(1).substr(0, 22), "DUEBOOK, Version 2.21.");
-  EXPECT_EQ(term.output().find("DUEBOOK, Version 2.21.\r\n*** WARNING *** Changes that were not saved are kept in " +
-                               copy + "\r\nPress any key to continue."),
+  EXPECT_EQ(term.output().find(banner + warning + copy + "\r\n" + warning + copy + ".1\r\nPress any key to continue."),
             0u)
-      << term.output().substr(0, 200);
-  EXPECT_FALSE(atmainmenu(term, 500)) << "the warning waits for a key";
+      << term.output().substr(0, 300);
   term.type(" ");
-  ASSERT_TRUE(atmainmenu(term)) << term.screen();
-  EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject()) << "the warning keeps the copy";
-
-  addproject(term, "Newer");
-  term.signal(SIGTERM);
-  EXPECT_EQ(term.waitexit(), 1);
-  EXPECT_EQ(readfile(folder / "project.sav"), "hNewer\n" + datafile);
-  expectdataalone();
+  EXPECT_TRUE(atmainmenu(term)) << term.screen();
 }
 
 }  // namespace
