@@ -47,6 +47,8 @@ void warnofhangupcopies() {
 
 // Memory running out anywhere in the menus ends the run through nomemory.
 int main(int argc, char** argv) try {
+  // A reader that ends or a file size limit fails a write, never the run.
+  ignorewritesignals();
   if (const int code = runcommandline(argc, argv); code >= 0) return code;
   const bool duecheck = duecheckasked(argc, argv);
   // The menus need the terminal: one too small is told so before anything

@@ -226,4 +226,100 @@ TEST_F(Hangup, NextStartNamesTheCopiesAndALaterHangupKeepsTheOlderOne) {
   EXPECT_TRUE(atmainmenu(term)) << term.screen();
 }
 
+// How long a copy may take to appear after the signal: the planner gives
+// a terminal that does not read half a second, then writes it.
+constexpr int COPYMS = 5000;
+
+// Until the file exists, or the time is up; the terminal is not read.
+bool appears(const fs::path& path, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (fs::exists(path)) return true;
+    usleep(20 * 1000);
+  }
+  return fs::exists(path);
+}
+
+// A terminal that stops reading while the planner writes screen after
+// screen (help pages and the screens they cover): the planner is held in
+// its write, yet SIGTERM or SIGHUP gives the copy at once, and the planner
+// ends without the terminal taking anything more.
+TEST_F(Hangup, SignalWhileTheTerminalDoesNotReadStillGivesTheCopy) {
+  for (Ending ending : {Ending::terminate, Ending::hangupsignal}) {
+    SCOPED_TRACE(endingname(ending));
+    fs::remove(folder / "project.sav");
+    TermHarness term;
+    startchanged(term);
+    std::string screens;
+    for (int i = 0; i < 200; ++i) screens += "\x1bOP ";  // F1, and a key that takes the help page away
+    term.type(screens);
+    ASSERT_TRUE(term.waitblocked()) << "the planner was not held by the terminal";
+    end(term, ending);
+    EXPECT_TRUE(appears(folder / "project.sav", COPYMS)) << "no copy while the terminal does not read";
+    EXPECT_EQ(term.waitexit(COPYMS, false), 1);
+    EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject());
+    expectdataalone();
+    expectrestored(term, false);
+  }
+}
+
+// The print spooler hangs: one that took the report and does not end, one
+// that never reads a report longer than a pipe holds. Either way the
+// signal gives the copy at once; the spooler is left to itself, which
+// started with SIGPIPE and SIGXFSZ at their defaults though the planner
+// ignores them.
+TEST_F(Hangup, SignalWhileThePrintSpoolerHangsStillGivesTheCopy) {
+  std::string longproject = "hLong\n";
+  for (int i = 0; i < 2000; ++i) longproject += "d                27/01/10                10\ntMilestone\nw\n";
+  const struct Case {
+    const char* name;
+    const char* spooler;  // what the stand-in for lp does after it noted itself
+    std::string project;  // the project at the top of the file, which is printed
+  } cases[] = {
+      {"spooler that reads and hangs", "cat > \"$0.printed\"\n", "hShort\nd                27/01/10                10\ntOne\nw\n"},
+      {"spooler that never reads a long report", "", longproject},
+  };
+  const fs::path bin = folder / "bin";
+  fs::create_directory(bin);
+  const fs::path lp = bin / "lp";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder / "project.sav");
+    fs::remove(bin / "lp.ignored");
+    const std::string data = c.project + datafile;
+    writefile(folder / "project.dat", data);
+    writefile(lp, "#!/bin/sh\necho $$ > \"$0.pid\"\ngrep SigIgn /proc/$$/status > \"$0.ignored\"\n" +
+                      std::string(c.spooler) + "exec sleep 30\n");
+    fs::permissions(lp, fs::perms::owner_all);
+    TermHarness term;
+    ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + folder.string(),
+                                            "PATH=" + bin.string() + ":" + std::getenv("PATH")}));
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    addproject(term);
+    term.type("2");
+    ASSERT_TRUE(term.waitrow(3, "Select a Project")) << term.screen();
+    term.waitquiet();
+    term.type("2\r");  // the first project of the file, after the one added
+    ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
+    term.waitquiet();
+    term.type("5");
+    ASSERT_TRUE(term.waitfor("Enter file name")) << term.screen();
+    term.waitquiet();
+    term.type("\r");
+    ASSERT_TRUE(appears(bin / "lp.ignored", TermHarness::WAITMS)) << "the spooler did not start";
+    EXPECT_TRUE(term.waitquiet()) << "the planner does not sleep while it waits for the spooler";
+    const std::string pid = readfile(bin / "lp.pid");
+    term.signal(SIGTERM);
+    EXPECT_TRUE(appears(folder / "project.sav", COPYMS)) << "no copy while the spooler hangs";
+    EXPECT_EQ(term.waitexit(COPYMS), 1);
+    EXPECT_EQ(readfile(folder / "project.sav"), "hAdded\n" + data);
+    EXPECT_EQ(readfile(folder / "project.dat"), data);
+    expectrestored(term, true);
+    // SigIgn's mask in hexadecimal: bit 12 is SIGPIPE, bit 24 SIGXFSZ.
+    const std::string ignored = readfile(bin / "lp.ignored");
+    const unsigned long mask = std::stoul(ignored.substr(ignored.find(':') + 1), nullptr, 16);
+    EXPECT_EQ(mask & ((1ul << (SIGPIPE - 1)) | (1ul << (SIGXFSZ - 1))), 0ul) << ignored;
+    if (!pid.empty()) kill(std::stoi(pid), SIGKILL);
+  }
+}
+
 }  // namespace
