@@ -1,5 +1,7 @@
 // Standard output of both programs: code page 437 to UTF-8, the screen
-// model, and a flush per call on a terminal.
+// model, and on a terminal each call's bytes written before it returns,
+// through the console's own description of the terminal (terminalio.h);
+// anything else through the stream, block-buffered.
 #include "console/output.h"
 
 #include <unistd.h>
@@ -10,11 +12,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/writeall.h"
 #include "console/codepage.h"
 #include "console/overlay.h"
 #include "console/screenmodel.h"
+#include "console/terminalio.h"
 
 namespace {
 
@@ -23,30 +27,73 @@ bool stdoutisterminal() {
   return terminal;
 }
 
-// A long part (a report's block) goes out in one write after what is
-// buffered: through the stream, a terminal's line buffering would cut it
-// into many small writes.
+// On a terminal, the bytes of the call being made, written when it ends.
+std::string batch;
+// The error number of the first write to the terminal that failed, kept for
+// conflush; set as well when the program ends and writes no more to it.
+int terminalfailure = 0;
+bool terminalcut = false;
+
+void sendbatch() {
+  // Taken out first: a write that ends the program leaves nothing half sent
+  // for anyone else.
+  const std::string bytes = std::exchange(batch, {});
+  if (terminalcut || bytes.empty()) return;
+  if (!terminalwrite(bytes) && terminalfailure == 0) terminalfailure = errno;
+}
+
+// Not on a terminal, a long part (a report's block) goes out in one write
+// after what is buffered, not copied through the stream's buffer.
 constexpr std::size_t directwrite = 16 * 1024;
 
 // The error number of a direct write that failed, kept for conflush as the
 // stream keeps its own error.
 int directwritefailure = 0;
+// The same for the stream, taken when its error first shows.
+int streamfailure = 0;
+bool failuretold = false;
+
+void notestream() {
+  if (streamfailure == 0 && std::ferror(stdout) != 0) streamfailure = errno != 0 ? errno : EIO;
+}
+
+int outputfailure() { return directwritefailure != 0 ? directwritefailure : streamfailure; }
+
+// A write to standard output that failed, told once: lost output is a
+// hang-up.
+void checkstream() {
+  if (failuretold || outputfailure() == 0) return;
+  failuretold = true;
+  outputfailed(outputfailure());
+}
 
 void writedirect(std::string_view part) {
   std::fflush(stdout);
+  notestream();
   // As a failed write through the stream: nothing more to do now.
-  if (!writeall(STDOUT_FILENO, part)) directwritefailure = errno;
+  if (!writeall(STDOUT_FILENO, part) && directwritefailure == 0) directwritefailure = errno;
 }
 
 // Out to standard output and, unless it is drawn over the screen, into
 // the screen model.
 void emit(std::string_view part, bool model) {
-  if (part.size() >= directwrite) {
+  if (stdoutisterminal()) {
+    batch.append(part);
+  } else if (part.size() >= directwrite) {
     writedirect(part);
   } else {
     std::fwrite(part.data(), 1, part.size(), stdout);
+    notestream();
   }
   if (model) screenmodelfeed(part);
+}
+
+// The end of a call: on a terminal its bytes go out now.
+void endcall() {
+  if (stdoutisterminal())
+    sendbatch();
+  else
+    checkstream();
 }
 
 // Runs of ASCII go out as they are; only bytes 128-255 are translated, so
@@ -75,7 +122,7 @@ void translate(std::string_view bytes, bool model) {
 
 void conwrite(std::string_view bytes) {
   translate(bytes, screenmodelactive());
-  if (stdoutisterminal()) std::fflush(stdout);
+  endcall();
 }
 
 void conwritestored(std::string_view text) {
@@ -89,7 +136,7 @@ void conwritestored(std::string_view text) {
     start = i + 1;
   }
   translate(text.substr(start), model);
-  if (stdoutisterminal()) std::fflush(stdout);
+  endcall();
 }
 
 void errwritestored(std::string_view text) {
@@ -109,14 +156,21 @@ void errwritestored(std::string_view text) {
 
 void overlaywrite(std::string_view bytes) {
   translate(bytes, false);
-  std::fflush(stdout);
+  conflush();
 }
 
 void redrawscreen(int rows) {
   if (!screenmodelactive()) return;
   const std::string paint = screenmodelpaint(rows);
   emit(paint, false);
-  std::fflush(stdout);
+  conflush();
+}
+
+void conoutputend() {
+  batch.clear();
+  if (!stdoutisterminal()) return;
+  terminalcut = true;
+  if (terminalfailure == 0) terminalfailure = EIO;
 }
 
 void conprintf(const char* format, ...) {
@@ -143,9 +197,17 @@ void conprintf(const char* format, ...) {
 }
 
 bool conflush() {
-  const bool streamok = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
-  if (directwritefailure == 0) return streamok;
-  errno = directwritefailure;
+  if (stdoutisterminal()) {
+    sendbatch();
+    if (terminalfailure == 0) return true;
+    errno = terminalfailure;
+    return false;
+  }
+  std::fflush(stdout);
+  notestream();
+  checkstream();
+  if (outputfailure() == 0) return true;
+  errno = outputfailure();
   return false;
 }
 

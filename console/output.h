@@ -4,8 +4,11 @@
 // that the screen model (screenmodel.h) sees what the user sees and a mouse
 // click can be answered with the character in a cell. Bytes 128-255 are code
 // page 437 characters and go out as their UTF-8 forms. When standard output
-// is a terminal every call is flushed before it returns; otherwise output is
-// block-buffered.
+// is a terminal every call is written before it returns (a terminal that
+// does not take it holds the call in a wait that a hang-up or termination
+// ends, console/terminal.h); otherwise output is block-buffered, and put
+// out before each key wait. A standard output or terminal that is lost
+// (EPIPE, EIO) ends an interactive program as a hang-up.
 #pragma once
 
 #include <cstddef>

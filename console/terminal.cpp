@@ -1,12 +1,16 @@
-// Raw mode on the controlling terminal, its restore on every way out, and
-// the wait for input bytes.
+// Raw mode on the controlling terminal, its restore on every way out, the
+// wait for input bytes, and the waits for output to be taken.
 //
 // Signal handlers touch only tcsetattr and write. SIGHUP and SIGTERM (and
 // SIGINT and SIGQUIT, which raw mode stops the keyboard from raising) are
-// only noted, through a pipe that wakes the key wait; the wait ends the
-// program there, outside the handler, where the hang-up hook may save.
-// SIGWINCH, SIGTSTP and SIGCONT are noted the same way: the key wait draws
-// the screen again, or gives the terminal back, stops and takes it again.
+// only noted, through a pipe that wakes whatever wait the program is in;
+// the wait ends the program there, outside the handler, where the hang-up
+// hook may save. Every wait of the program polls that pipe beside what it
+// waits for, and every descriptor it writes to may block only inside such
+// a wait: the terminal is written through descriptors of our own that are
+// non-blocking. SIGWINCH, SIGTSTP and SIGCONT are noted the same way: the
+// key wait draws the screen again, or gives the terminal back, stops and
+// takes it again.
 #include "console/terminal.h"
 
 #include <errno.h>
@@ -14,11 +18,16 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "base/writeall.h"
@@ -40,10 +49,18 @@ static_assert(MODELROWS == 25);
 constexpr std::string_view MODELREGION = "\x1b[1;25r";
 constexpr std::string_view WHOLEREGION = "\x1b" "7\x1b[r\x1b" "8";
 
+// On the way out a terminal that takes nothing for this long gets no more:
+// the hang-up copy must not wait for a terminal that does not read.
+constexpr int ENDWAITMS = 500;
+// A child is looked at this often while the program waits for it, where
+// the kernel cannot tell its end.
+constexpr int CHILDPOLLMS = 50;
+
 int keyfd = -1;
-int ttyfd = -1;  // /dev/tty while it is ours; -1 with setkeyinput
+int ttyfd = -1;  // /dev/tty while it is ours (non-blocking); -1 with setkeyinput
 bool begun = false;
 bool outputwasterminal = false;
+bool leaving = false;  // on the way out: waits are short and end nothing
 termios savedmode;
 volatile sig_atomic_t rawmode = 0;  // savedmode must be put back
 volatile sig_atomic_t regionset = 0;  // MODELREGION must be taken back
@@ -58,22 +75,48 @@ const int fatalsignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 const int endsignals[] = {SIGHUP, SIGTERM, SIGINT, SIGQUIT};
 const int screensignals[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
-// Async-signal-safe. With waiting false the mode is put back at once, not
-// after the output drained (a terminal that hung up may never take it).
-void restoremode(bool waiting) {
+// The mode goes back at once, not after the output drained (a terminal
+// that does not read or hung up may never take it): raw mode leaves the
+// output flags as they were, so the bytes written before come out the same.
+void restoreflags() { tcsetattr(ttyfd, TCSANOW, &savedmode); }
+
+// The bytes that give the terminal back: before the colour reset, the
+// scrolling region, as restoring the cursor restores its colours too.
+std::string resetbytes() {
+  std::string bytes;
+  if (regionset) bytes = WHOLEREGION;
+  bytes += RESETSEQUENCE;
+  return bytes;
+}
+
+// Async-signal-safe, for a fatal signal: what the terminal takes now.
+void restoremodenow() {
   if (!rawmode) return;
   rawmode = 0;
-  // Before the colour reset: restoring the cursor restores its colours too.
   // A failed write: too late to do anything about it.
   if (regionset) writeall(ttyfd, WHOLEREGION);
   regionset = 0;
   writeall(ttyfd, RESETSEQUENCE);
-  tcsetattr(ttyfd, waiting ? TCSADRAIN : TCSANOW, &savedmode);
+  restoreflags();
+}
+
+bool putall(int fd, std::string_view bytes);
+
+// The terminal given back outside a handler: the mode first, then the
+// reset, which waits, as any write to the terminal does, for a terminal
+// that is slow to take it.
+void restoremode() {
+  if (!rawmode) return;
+  restoreflags();
+  rawmode = 0;
+  const std::string bytes = resetbytes();
+  regionset = 0;
+  putall(ttyfd, bytes);
 }
 
 void onfatalsignal(int sig) {
   int saved = errno;
-  restoremode(true);
+  restoremodenow();
   errno = saved;
   raise(sig);  // the default action, reset by SA_RESETHAND
 }
@@ -151,26 +194,19 @@ void makeraw() {
   raw.c_cflag |= CS8;
   raw.c_cc[VMIN] = 1;  // OPOST stays: a line feed written starts the next line at column 1
   raw.c_cc[VTIME] = 0;
-  if (tcsetattr(ttyfd, TCSADRAIN, &raw) == 0) rawmode = 1;
+  // At once, as restoreflags: the output flags stay as they are.
+  if (tcsetattr(ttyfd, TCSANOW, &raw) == 0) rawmode = 1;
 }
 
-// The way out after a hang-up, a termination signal, or input that ended.
+// The way out after a hang-up, a termination signal, or input or output
+// that was lost. Never waits long: the terminal may not read at all.
 [[noreturn]] void endprogram(bool terminalgone) {
-  if (!terminalgone) conflush();
-  // A terminal that hung up may still take the reset: try it, without
-  // waiting on a terminal that takes nothing.
-  if (terminalgone && ttyfd >= 0) fcntl(ttyfd, F_SETFL, fcntl(ttyfd, F_GETFL) | O_NONBLOCK);
-  restoremode(!terminalgone);
-  if (outputwasterminal) {
-    // Output to a terminal that went away or that we leave is cut off, so
-    // the hook's messages cannot block or fail halfway.
-    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null >= 0) {
-      std::fflush(stdout);
-      dup2(null, STDOUT_FILENO);
-      close(null);
-    }
-  }
+  leaving = true;
+  // What a terminal did not take is dropped, and nothing more is written to
+  // it, so that the hook's messages cannot block or fail halfway.
+  conoutputend();
+  if (!terminalgone && !outputwasterminal) conflush();
+  restoremode();
   if (hanguphook) {
     HangupHook hook = hanguphook;
     hanguphook = nullptr;
@@ -179,10 +215,89 @@ void makeraw() {
   std::exit(1);
 }
 
+// A SIGHUP or SIGTERM noted ends the program here.
+void endifnoted() {
+  if (notedsignal && !leaving) endprogram(notedsignal == SIGHUP);
+}
+
+// Empties the wake pipe: what woke a wait is in the noted flags.
+void drainwake() {
+  char bytes[64];
+  while (wakepipe[0] >= 0 && ::read(wakepipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+// Losing the terminal or standard output is a hang-up once the program
+// works with the terminal; before that (a command of the command line) the
+// failure is the caller's to tell.
+bool hangsupwhenlost() { return begun || hanguphook != nullptr; }
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until fd takes bytes: true then (or when it has failed: the write
+// says how). The wait is a safe point; on the way out it gives up after
+// ENDWAITMS without the terminal taking anything (false, EAGAIN).
+bool waitwritable(int fd) {
+  const Clock::time_point giveup = Clock::now() + std::chrono::milliseconds(ENDWAITMS);
+  for (;;) {
+    endifnoted();
+    int timeout = -1;
+    if (leaving) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveup - Clock::now()).count();
+      if (left <= 0) {
+        errno = EAGAIN;
+        return false;
+      }
+      timeout = int(left);
+    }
+    pollfd waits[2] = {{fd, POLLOUT, 0}, {wakepipe[0], POLLIN, 0}};
+    const int ready = poll(waits, wakepipe[0] >= 0 ? 2 : 1, timeout);
+    if (ready < 0 && errno != EINTR) return false;
+    if (ready <= 0) continue;
+    if (waits[1].revents) drainwake();
+    if (waits[0].revents) return true;
+  }
+}
+
+// Writes all of bytes to fd, waiting while it takes none: a non-blocking
+// descriptor never holds the program outside waitwritable. A blocking one
+// (standard output when no other description of its terminal opened) is
+// cut short by a signal, which is seen after the write. False with errno
+// when a write failed.
+bool putall(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    endifnoted();
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put > 0) {
+      bytes.remove_prefix(std::size_t(put));
+      continue;
+    }
+    if (put == 0) errno = EIO;
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EAGAIN && waitwritable(fd)) continue;
+    return false;
+  }
+  return true;
+}
+
+// Standard output's terminal opened anew: the same terminal, a description
+// of our own (with O_NONBLOCK, which belongs to the description and so does
+// not reach the shell). -1 when that cannot be done.
+int openterminaloutput() {
+  char name[256];
+  if (ttyname_r(STDOUT_FILENO, name, sizeof name) != 0) return -1;
+  const int fd = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat ours, theirs;
+  if (fd >= 0 && fstat(fd, &ours) == 0 && fstat(STDOUT_FILENO, &theirs) == 0 && ours.st_rdev == theirs.st_rdev)
+    return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
 void taketerminal() {
   if (ttyfd < 0) return;
   makeraw();
-  writeall(ttyfd, MOUSEON);
+  putall(ttyfd, MOUSEON);
 }
 
 // SIGTSTP from outside: the terminal goes back to the shell as it was
@@ -190,7 +305,7 @@ void taketerminal() {
 // continued the program takes it again and draws its screen.
 void stopnow() {
   conflush();
-  restoremode(true);
+  restoremode();
   struct sigaction standard {}, ours {};
   sigemptyset(&standard.sa_mask);
   standard.sa_handler = SIG_DFL;
@@ -209,9 +324,9 @@ void fitscrolling() {
   if (ttyfd >= 0 && outputwasterminal) screenmodelfitrows(terminalrows());
   const bool tall = tallerthanmodel();
   if (tall)
-    writeall(ttyfd, MODELREGION);
+    putall(ttyfd, MODELREGION);
   else if (regionset)
-    writeall(ttyfd, WHOLEREGION);
+    putall(ttyfd, WHOLEREGION);
   regionset = tall;
 }
 
@@ -226,10 +341,8 @@ void drawagain() {
 
 // What the signal handlers noted, done outside them.
 void handlenoted() {
-  char bytes[64];
-  while (wakepipe[0] >= 0 && ::read(wakepipe[0], bytes, sizeof bytes) > 0) {
-  }
-  if (notedsignal) endprogram(notedsignal == SIGHUP);
+  drainwake();
+  endifnoted();
   if (stoprequested) {
     stoprequested = 0;
     stopnow();
@@ -267,8 +380,11 @@ void screenneeded() {
 
 void terminalrestore() {
   if (rawmode) {
-    std::fflush(stdout);  // the screen's last bytes before the mode changes
-    restoremode(true);
+    // On the way out: a signal now ends nothing, and a terminal that does
+    // not read holds the end only for a moment.
+    leaving = true;
+    conflush();  // the screen's last bytes before the mode changes
+    restoremode();
   }
 }
 
@@ -282,7 +398,9 @@ bool terminalbegin() {
   outputwasterminal = isatty(STDOUT_FILENO) == 1;
   installhandlers();
   if (keyfd >= 0) return false;
-  ttyfd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking: the description is ours alone, and every read and write
+  // of it waits in poll, where signals are seen.
+  ttyfd = open("/dev/tty", O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (ttyfd < 0 || tcgetattr(ttyfd, &savedmode) != 0) nokeys();
   checksize(ttyfd);
   keyfd = ttyfd;
@@ -300,6 +418,10 @@ bool terminalbegin() {
 
 size_t terminalread(char* buffer, size_t size, int timeoutms) {
   terminalbegin();
+  // What the program wrote is out before it waits: standard output that is
+  // no terminal is buffered, and its reader should see the prompt too; a
+  // reader that has gone is a hang-up here.
+  conflush();
   for (;;) {
     handlenoted();
     pollfd waits[2] = {{keyfd, POLLIN, 0}, {wakepipe[0], POLLIN, 0}};
@@ -321,5 +443,70 @@ size_t terminalread(char* buffer, size_t size, int timeoutms) {
     // keys of setkeyinput are used up.
     if (ttyfd < 0) nokeys();
     endprogram(true);
+  }
+}
+
+int terminaloutput() {
+  static const int fd = [] {
+    if (isatty(STDOUT_FILENO) != 1) return -1;
+    const int own = openterminaloutput();
+    return own >= 0 ? own : STDOUT_FILENO;
+  }();
+  return fd;
+}
+
+bool terminalwrite(std::string_view bytes) {
+  if (putall(terminaloutput(), bytes)) return true;
+  const int error = errno;
+  outputfailed(error);
+  errno = error;
+  return false;
+}
+
+void outputfailed(int error) {
+  if ((error == EIO || error == EPIPE) && hangsupwhenlost() && !leaving) endprogram(true);
+}
+
+void ignorewritesignals() {
+  struct sigaction ignore {};
+  sigemptyset(&ignore.sa_mask);
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+void childsignals(posix_spawnattr_t* attributes) {
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(attributes, &defaults);
+  short flags = 0;
+  posix_spawnattr_getflags(attributes, &flags);
+  posix_spawnattr_setflags(attributes, short(flags | POSIX_SPAWN_SETSIGDEF));
+}
+
+bool writewaiting(int fd, std::string_view bytes) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+  return putall(fd, bytes);
+}
+
+int waitchild(pid_t child, int& status) {
+  // Polls readable when the child has ended; a kernel without pidfd_open
+  // (before Linux 5.3) has the child looked at every CHILDPOLLMS instead.
+  struct ChildDescriptor {
+    int fd;
+    ~ChildDescriptor() {
+      if (fd >= 0) close(fd);
+    }
+  } ended{int(syscall(SYS_pidfd_open, child, 0))};
+  for (;;) {
+    const pid_t got = waitpid(child, &status, WNOHANG);
+    if (got == child) return 0;
+    if (got < 0 && errno != EINTR) return -1;
+    endifnoted();
+    pollfd waits[2] = {{wakepipe[0], POLLIN, 0}, {ended.fd, POLLIN, 0}};  // a negative fd is left out
+    if (poll(waits, 2, ended.fd >= 0 ? -1 : CHILDPOLLMS) > 0 && waits[0].revents) drainwake();
   }
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // Opens the key source at the first call: /dev/tty in raw mode with mouse
 // reporting on, or the descriptor of setkeyinput. Without a terminal it
@@ -22,3 +23,24 @@ void screenneeded();
 // redraw from the screen model draws no more of them, so that on a
 // terminal of 24 rows the model's 25th row is not drawn over the 24th.
 int terminalrows();
+
+// Where standard output's bytes go when it is a terminal: a description of
+// that terminal of the program's own, non-blocking, so that a terminal that
+// does not read holds the program in a wait where signals are seen, never
+// in a write (standard output itself is the shell's description, whose mode
+// the program must not change). Standard output itself when no other one
+// can be opened. -1 when standard output is no terminal.
+int terminaloutput();
+
+// Writes all of bytes to the terminaloutput descriptor, waiting while the
+// terminal takes none. The wait is a safe point (terminal.h); once the
+// program is on its way out, a terminal that takes nothing for half a
+// second gets no more. True when written; false with errno when it failed:
+// a terminal lost (EIO) ends the program there as a hang-up, when the
+// program works with the terminal.
+bool terminalwrite(std::string_view bytes);
+
+// A write to standard output that failed with error: a lost output (EPIPE,
+// EIO) ends the program as a hang-up, when the program works with the
+// terminal; anything else is left for conflush to tell.
+void outputfailed(int error);

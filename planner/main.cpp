@@ -11,7 +11,6 @@
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/terminal.h"
-#include "fileprompt/fileexists.h"
 #include "planner/cmdline.h"
 #include "planner/duereport.h"
 #include "planner/helppage.h"
@@ -30,9 +29,12 @@ void savebeforehangup() {
   if (changed == 1) savehangup();
 }
 
-void warnofhangupcopy() {
-  if (fileexists(savpath.c_str()) == 0) return;
-  conprintf("*** WARNING *** Changes that were not saved are kept in %s\n", savpath.c_str());
+// Every copy an earlier run left, in order, then one key wait.
+void warnofhangupcopies() {
+  const std::vector<std::string> copies = hangupcopies();
+  if (copies.empty()) return;
+  for (const std::string& copy : copies)
+    conprintf("*** WARNING *** Changes that were not saved are kept in %s\n", copy.c_str());
   pressanykey();
   conwrite("\n");
 }
@@ -65,6 +67,8 @@ void warnofnolock(const FolderLocks& locks, bool duecheck) {
 
 // Memory running out anywhere in the menus ends the run through nomemory.
 int main(int argc, char** argv) try {
+  // A reader that ends or a file size limit fails a write, never the run.
+  ignorewritesignals();
   if (const int code = runcommandline(argc, argv); code >= 0) return code;
   const bool duecheck = duecheckasked(argc, argv);
   // The menus need the terminal: one too small is told so before anything
@@ -85,7 +89,7 @@ int main(int argc, char** argv) try {
   if (held && !duecheck) folderheld(locks);
   if (!held) {
     warnofnolock(locks, duecheck);
-    warnofhangupcopy();
+    warnofhangupcopies();
   }
   showpathmessages(pathmessages);
   if (duecheck) {

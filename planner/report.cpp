@@ -14,17 +14,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-#include "base/retry.h"
 #include "calendar/clock.h"
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/pager.h"
+#include "console/terminal.h"
 #include "fileprompt/getfile.h"
 #include "store/datapaths.h"
 #include "store/taskdates.h"
@@ -110,26 +109,21 @@ void reportwritefailure(int error) {
   pressanykey();
 }
 
-// Writing into a pipe whose reader has gone would raise SIGPIPE and end the
-// planner with its unsaved changes; while the spooler is fed, a broken pipe
-// is only a failed write.
-class IgnoreBrokenPipe {
- public:
-  IgnoreBrokenPipe() : previous(std::signal(SIGPIPE, SIG_IGN)) {}
-  ~IgnoreBrokenPipe() {
-    if (previous != SIG_ERR) std::signal(SIGPIPE, previous);
-  }
-  IgnoreBrokenPipe(const IgnoreBrokenPipe&) = delete;
-  IgnoreBrokenPipe& operator=(const IgnoreBrokenPipe&) = delete;
-
- private:
-  void (*previous)(int);
+// What the report writes, kept for the spooler.
+struct TextSink {
+  std::string bytes;
+  void text(std::string_view t) { bytes.append(t); }
+  void stored(std::string_view t) { text(t); }
 };
 
 // The report piped to lp. The spooler's own output ("request id is ...")
 // would land on the planner's screen, so it goes to /dev/null; a failure of
-// the spooler is reported by its exit code.
+// the spooler is reported by its exit code. The planner waits for it in the
+// console's waits, so that a hang-up or termination still ends the planner,
+// with its hang-up copy, while a spooler hangs or does not read.
 void printtospooler(const Project* project, const char* date) {
+  TextSink report;
+  formatreport(report, project, date);
   int pipefds[2];
   if (pipe2(pipefds, O_CLOEXEC) != 0) {
     reportopenfailure(errno);
@@ -140,10 +134,14 @@ void printtospooler(const Project* project, const char* date) {
   posix_spawn_file_actions_adddup2(&actions, pipefds[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  childsignals(&attributes);
   char lp[] = "lp";
   char* argv[] = {lp, nullptr};
   pid_t child;
-  int error = posix_spawnp(&child, "lp", &actions, nullptr, argv, environ);
+  int error = posix_spawnp(&child, "lp", &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(pipefds[0]);
   if (error != 0) {
@@ -152,19 +150,13 @@ void printtospooler(const Project* project, const char* date) {
     return;
   }
 
-  {
-    IgnoreBrokenPipe guard;
-    if (std::FILE* out = fdopen(pipefds[1], "w")) {
-      writereport(out, project, date);
-      std::fclose(out);
-    } else {
-      close(pipefds[1]);
-    }
-  }
+  // A spooler that stops reading fails the write (EPIPE); its exit code
+  // tells the rest.
+  writewaiting(pipefds[1], report.bytes);
+  close(pipefds[1]);
 
   int status = 0;
-  retryeintr([&] { return waitpid(child, &status, 0); });
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (waitchild(child, status) != 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "The print spooler lp failed: the report was not printed\n");
     pressanykey();
   }

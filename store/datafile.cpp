@@ -3,7 +3,12 @@
 // saved meanwhile is merged rather than overwritten.
 #include "store/datafile.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -18,6 +23,7 @@
 
 std::string basebytes;
 bool datanotread = false;
+std::string copypath;
 
 namespace {
 
@@ -66,43 +72,99 @@ void notekeywait(StoreReport& report) {
   if (report.skipped != 0) addnote(report, "Press any key to continue.", true);
 }
 
-// A load starts from nothing: no records, no base.
+// A load starts from nothing: no records, no base, no copy of its own.
 void startload() {
   clearprojects();
   basebytes.clear();
   changed = 0;
   datanotread = false;
+  copypath.clear();
+}
+
+// The names a copy may take: savpath, savpath.1, savpath.2, ... up to a
+// limit, so that a folder full of them ends the search.
+constexpr int COPYNAMES = 10000;
+
+std::string copyname(int number) { return number == 0 ? savpath : savpath + "." + std::to_string(number); }
+
+// Where the run's next copy goes: its own, or the first free name now.
+std::string nextcopypath() {
+  if (!copypath.empty()) return copypath;
+  for (int number = 0; number < COPYNAMES; ++number) {
+    struct stat status;
+    if (lstat(copyname(number).c_str(), &status) != 0 && errno == ENOENT) return copyname(number);
+  }
+  return savpath;
 }
 
 void notesavcopy(StoreReport& report, const std::string& path) {
-  report.notes.push_back({"Saves go to " + savpath + ", so that " + path + " is not replaced.\n", false, true});
+  report.notes.push_back(
+      {"Saves go to " + nextcopypath() + ", so that " + path + " is not replaced.\n", false, true});
 }
 
-// The data in memory to savpath, by way of a new temporary file: it stays
-// private (0600) like the hang-up copy. False when it failed (noted).
+// The run's first copy: the first name no file, link or copy of another run
+// has, made anew there.
+bool writefirstcopy(const std::string& bytes, StoreReport& report) {
+  for (int number = 0;; ++number) {
+    const std::string name = copyname(number);
+    int error = 0;
+    const StoreStep step = writenewfile(name, bytes, error);
+    if (step == StoreStep::none) {
+      copypath = name;
+      return true;
+    }
+    if (step != StoreStep::open || error != EEXIST || number + 1 == COPYNAMES) {
+      notefailure(report, step, name, error);
+      return false;
+    }
+  }
+}
+
+// The data in memory to the run's copy (copypath): private (0600). The
+// first one takes a free name; later ones replace it by way of a new
+// temporary file. False when it failed (noted).
 bool writecopy(StoreReport& report) {
   const std::string bytes = formatrecords(projectlist, basebytes.size());
-  int error = 0;
-  const StoreStep step = writefile(tmppath, bytes, error);
-  if (step != StoreStep::none) {
-    notefailure(report, step, tmppath, error);
-    return false;
+  if (copypath.empty()) {
+    if (!writefirstcopy(bytes, report)) return false;
+  } else {
+    int error = 0;
+    const StoreStep step = writefile(tmppath, bytes, error);
+    if (step != StoreStep::none) {
+      notefailure(report, step, tmppath, error);
+      return false;
+    }
+    if (fileops.rename(tmppath.c_str(), copypath.c_str()) != 0) {
+      notefailure(report, StoreStep::rename, tmppath, errno);
+      fileops.unlink(tmppath.c_str());
+      return false;
+    }
   }
-  if (fileops.rename(tmppath.c_str(), savpath.c_str()) != 0) {
-    notefailure(report, StoreStep::rename, tmppath, errno);
-    fileops.unlink(tmppath.c_str());
-    return false;
-  }
-  syncfolder(folderof(savpath));
+  syncfolder(folderof(copypath));
   return true;
 }
 
-// A save of a run that could not read the data file: the data goes to
-// savpath, and the note says where.
+// A save of a run that could not read the data file: the data goes to the
+// run's copy, and the note says where.
 void savecopy(StoreReport& report, const std::string& path) {
   if (writecopy(report))
-    addnote(report, "*** WARNING *** " + path + " was not read whole: the data is written to " + savpath +
+    addnote(report, "*** WARNING *** " + path + " was not read whole: the data is written to " + copypath +
                         " instead\n");
+}
+
+// The number of a copy's file name: 0 for savpath's own, n for savpath.n
+// (digits without a leading zero); -1 for any other name.
+long copynumber(std::string_view name, std::string_view own) {
+  if (!name.starts_with(own)) return -1;
+  name.remove_prefix(own.size());
+  if (name.empty()) return 0;
+  if (name.size() < 2 || name.size() > 9 || name[0] != '.' || name[1] == '0') return -1;
+  long number = 0;
+  for (const char digit : name.substr(1)) {
+    if (digit < '0' || digit > '9') return -1;
+    number = number * 10 + (digit - '0');
+  }
+  return number;
 }
 
 // Counts the projects of a file's records.
@@ -150,11 +212,11 @@ bool mergeifchanged(const std::string& path, const Project* keep, FileIdentity& 
   if (same || ondisk == basebytes) return true;
   if (const std::string why = notreadwhole(ondisk); !why.empty()) {
     // Merging what was not read whole would drop what it lost: this save
-    // and every later one of the run go to savpath.
+    // and every later one of the run go to the run's copy.
     datanotread = true;
     if (writecopy(report))
       addnote(report, path + " was changed elsewhere and could not be read whole (" + why + "): saved to " +
-                          savpath + "\n");
+                          copypath + "\n");
     return false;
   }
   StoreReport ignored;
@@ -192,9 +254,9 @@ StoreReport loadfile(const std::string& path) {
   const StoreStep step = readdatafile(path, bytes, error);
   if (step == StoreStep::open) {
     // A file that is there but cannot be read must not be replaced by the
-    // little this run will have: saves go to savpath.
+    // little this run will have: saves go to the run's copy.
     if (error == ENOENT) {
-      notefailure(report, step, path, error);
+      notemissing(report, step, path);
     } else {
       notefailurewhy(report, step, path, error);
       notesavcopy(report, path);
@@ -243,7 +305,7 @@ StoreReport savefile(const std::string& path, const Project* keep) {
     const PathState now = pathstate(path);
     if (const std::string why = notasread(datastate, now); !why.empty()) {
       if (writecopy(report)) {
-        addnote(report, "*** WARNING *** " + path + " " + why + ": the data is written to " + savpath + " instead\n");
+        addnote(report, "*** WARNING *** " + path + " " + why + ": the data is written to " + copypath + " instead\n");
         // The link's text is another's: shown as stored.
         report.notes.back().recordlength = report.notes.back().text.size() - 1;
       }
@@ -283,8 +345,27 @@ StoreReport savefile(const std::string& path, const Project* keep) {
   datanotread = true;
   if (writecopy(report))
     addnote(report, path + " was replaced by another program during each of " + std::to_string(SAVETRIES) +
-                        " saves: the data is written to " + savpath + " instead\n");
+                        " saves: the data is written to " + copypath + " instead\n");
   return report;
+}
+
+std::vector<std::string> hangupcopies() {
+  const std::string folder = folderof(savpath);
+  const std::string own = savpath.substr(savpath.rfind('/') + 1);
+  std::vector<std::pair<long, std::string>> found;
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
+  if (listing)
+    while (const dirent* entry = readdir(listing.get()))
+      if (const long number = copynumber(entry->d_name, own); number >= 0) found.emplace_back(number, entry->d_name);
+  std::sort(found.begin(), found.end());
+  // Only files: a link or a folder of such a name is none of the planner's.
+  std::vector<std::string> copies;
+  for (const auto& [number, name] : found) {
+    struct stat status;
+    const std::string path = folder + "/" + name;
+    if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) copies.push_back(path);
+  }
+  return copies;
 }
 
 // Runs after the terminal went away: no notes, and no exit of its own.

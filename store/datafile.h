@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "store/records.h"
 #include "store/storereport.h"
@@ -25,7 +26,7 @@
 extern std::string basebytes;
 // Set when the data file exists but could not be read whole (it could not
 // be opened, is not a regular file, or a read failed midway): every save
-// then writes savpath instead, so the file is never replaced by less.
+// then writes the run's copy instead, so the file is never replaced by less.
 extern bool datanotread;
 
 // Reads the data file at path whole (store/fileread.h) for loadfrom,
@@ -60,14 +61,26 @@ StoreReport loadfrom(std::string bytes);
 // has gone missing is no change. A path that is a symbolic link stays one:
 // the file it points to is replaced, through a temporary file in that
 // file's folder, and project.bak is made in that folder. With datanotread
-// set, the data goes to savpath instead, with a note that names it; so it
+// set, the data goes to the run's copy (copypath) instead, with a note that names it; so it
 // does, with a note that says why, when path is not the kind of thing it
 // was at the load (a regular file, or a link to the same file) or its
 // link leads into a folder that is missing.
 StoreReport savefile(const std::string& path, const Project* keep = nullptr);
 
-// The hang-up copy: writes the data in memory to savpath beside
-// project.dat (replacing an older copy) and touches neither project.dat nor
-// project.bak; 1 when written (or nothing had changed, when nothing is
-// written), 0 when it failed.
+// The hang-up copy: writes the data in memory beside project.dat, as the
+// run's copy (copypath), and touches neither project.dat nor project.bak;
+// 1 when written (or nothing had changed, when nothing is written), 0 when
+// it failed.
 int savehangup();
+
+// The run's copy of its data beside project.dat, written by the hang-up
+// copy or by a save that must not replace the data file: empty until the
+// run writes one. Its first write takes the first free name of savpath,
+// savpath.1, savpath.2, ... (made anew, never through a link), so that no
+// copy of another run is ever replaced; later writes of the run replace
+// its own copy. A load starts a run without one.
+extern std::string copypath;
+
+// The copies in the data folder that runs left, in the order savpath,
+// savpath.1, savpath.2, ...
+std::vector<std::string> hangupcopies();

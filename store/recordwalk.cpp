@@ -65,7 +65,7 @@ void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& repo
   if (const StoreStep step = file.open(path, error); step != StoreStep::none) {
     // A missing file is a planner without data, as for the load.
     if (error == ENOENT)
-      notefailure(report, step, path, error);
+      notemissing(report, step, path);
     else
       notefailurewhy(report, step, path, error);
     return;

@@ -179,18 +179,10 @@ class Replacement {
   bool exchanged_ = false;
 };
 
-}  // namespace
-
-FileMode modeof(const std::string& path) {
-  struct stat status;
-  if (stat(path.c_str(), &status) == 0) return {mode_t(status.st_mode & 07777), status.st_gid};
-  const mode_t mask = umask(0);
-  umask(mask);
-  return {mode_t(0666 & ~mask), gid_t(-1)};
-}
-
-StoreStep writefile(const std::string& path, std::string_view bytes, int& error, const FileMode* mode) {
-  FileDescriptor file = createfile(path);
+// Writes the bytes to the file just made at path, then its mode and a sync;
+// on failure the file is removed.
+StoreStep fillfile(FileDescriptor file, const std::string& path, std::string_view bytes, int& error,
+                   const FileMode* mode) {
   if (!file.valid()) {
     error = errno;
     return StoreStep::open;
@@ -209,6 +201,24 @@ StoreStep writefile(const std::string& path, std::string_view bytes, int& error,
   }
   if (failed != StoreStep::none) fileops.unlink(path.c_str());
   return failed;
+}
+
+}  // namespace
+
+FileMode modeof(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) return {mode_t(status.st_mode & 07777), status.st_gid};
+  const mode_t mask = umask(0);
+  umask(mask);
+  return {mode_t(0666 & ~mask), gid_t(-1)};
+}
+
+StoreStep writefile(const std::string& path, std::string_view bytes, int& error, const FileMode* mode) {
+  return fillfile(createfile(path), path, bytes, error, mode);
+}
+
+StoreStep writenewfile(const std::string& path, std::string_view bytes, int& error) {
+  return fillfile(openfile(path.c_str(), NEWFILE, 0600), path, bytes, error, nullptr);
 }
 
 Replaced replacekeepingbak(const std::string& path, const std::string& temporary, const std::string& bakpath,

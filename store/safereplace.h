@@ -31,6 +31,11 @@ FileMode modeof(const std::string& path);
 // removed and the failed step given, with its error number.
 StoreStep writefile(const std::string& path, std::string_view bytes, int& error, const FileMode* mode = nullptr);
 
+// The same for a name that must be free: a file, link or anything else
+// that has the name is left alone, and the open fails with EEXIST. The new
+// file is private (0600).
+StoreStep writenewfile(const std::string& path, std::string_view bytes, int& error);
+
 // What replacekeepingbak did.
 enum class Replaced {
   done,    // the new file is in place, the previous one is bakpath

@@ -1,6 +1,7 @@
 // The notes of a load or a save.
 #include "store/storereport.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 
@@ -8,7 +9,11 @@ void addnote(StoreReport& report, std::string text, bool keywait) {
   report.notes.push_back({std::move(text), keywait});
 }
 
-void notefailure(StoreReport& report, StoreStep step, const std::string& path, int error) {
+namespace {
+
+// The "*** ERROR *** Unable to <verb> <path>" of the step that failed, to
+// which the reason and the line end are added.
+std::string failureline(StoreReport& report, StoreStep step, const std::string& path, int error) {
   struct Verb {
     StoreStep step;
     const char* verb;
@@ -23,16 +28,21 @@ void notefailure(StoreReport& report, StoreStep step, const std::string& path, i
     if (v.step == step) verb = v.verb;
   report.failed = step;
   report.error = error;
-  addnote(report, std::string("*** ERROR *** Unable to ") + verb + " " + path + "\n");
+  return std::string("*** ERROR *** Unable to ") + verb + " " + path;
+}
+
+}  // namespace
+
+void notefailure(StoreReport& report, StoreStep step, const std::string& path, int error) {
+  addnote(report, failureline(report, step, path, error) + ": " + errortext(error) + "\n");
 }
 
 void notefailurewhy(StoreReport& report, StoreStep step, const std::string& path, int error) {
   notefailure(report, step, path, error);
-  std::string& text = report.notes.back().text;
-  text.pop_back();
-  text += ": ";
-  text += errortext(error);
-  text += '\n';
+}
+
+void notemissing(StoreReport& report, StoreStep step, const std::string& path) {
+  addnote(report, failureline(report, step, path, ENOENT) + "\n");
 }
 
 void noteskipped(StoreReport& report, const char* message, std::string_view record) {

@@ -48,10 +48,15 @@ struct StoreReport {
 };
 
 void addnote(StoreReport& report, std::string text, bool keywait = false);
-// The step that failed, with its "*** ERROR *** Unable to <verb> <path>" line.
+// The step that failed, with its line and the system's reason:
+// "*** ERROR *** Unable to <verb> <path>: <reason>" ("... Unable to write
+// PATH: No space left on device").
 void notefailure(StoreReport& report, StoreStep step, const std::string& path, int error);
-// The same line with the system's reason: "... Unable to open PATH: Permission denied".
+// The same as notefailure.
 void notefailurewhy(StoreReport& report, StoreStep step, const std::string& path, int error);
+// A data file that does not exist (ENOENT), which is a planner without
+// data: the line without a reason, "*** ERROR *** Unable to open <path>".
+void notemissing(StoreReport& report, StoreStep step, const std::string& path);
 // A skipped record: the message, the record as read, "Record skipped.".
 void noteskipped(StoreReport& report, const char* message, std::string_view record);
 // The system's reason for an error number (NOTREGULAR included).

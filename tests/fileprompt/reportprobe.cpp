@@ -7,6 +7,7 @@
 
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/terminal.h"
 #include "planner/report.h"
 
 namespace {
@@ -22,6 +23,7 @@ Task blanktask(const char* description) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ignorewritesignals();  // as duebook's main
   std::vector<Task> tasks;
   if (argc > 1) {
     for (int i = std::atoi(argv[1]); i > 0; --i) {

@@ -379,13 +379,24 @@ bool TermHarness::reap(int options) {
   return true;
 }
 
-int TermHarness::waitexit(int ms) {
+bool TermHarness::waitblocked(int ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-  // Keep reading: a program blocked on a full terminal never ends.
+  for (;;) {
+    const long before = switches();
+    ::poll(nullptr, 0, 100);
+    if (status < 0 && unread() > 0 && !running() && before >= 0 && switches() == before) return true;
+    if (msleft(deadline) == 0) return false;
+  }
+}
+
+int TermHarness::waitexit(int ms, bool reading) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  // Keep reading, unless told not to: a program blocked on a full terminal
+  // never ends.
   while (!reap(WNOHANG)) {
     int left = msleft(deadline);
     if (left == 0) return -1;
-    if (master < 0 || ended) {
+    if (master < 0 || ended || !reading) {
       ::poll(nullptr, 0, left > 10 ? 10 : left);
     } else {
       pump(left > 10 ? 10 : left);

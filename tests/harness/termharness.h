@@ -83,8 +83,15 @@ class TermHarness {
   std::pair<int, int> cursor();
   const std::string& output();  // every byte the program wrote so far
 
-  // The exit code, 128 + signal when killed, -1 at the limit.
-  int waitexit(int ms = WAITMS);
+  // True once the program sleeps with bytes typed that it has not read,
+  // its output left unread meanwhile: a program held by a terminal that
+  // does not read. False if it keeps reading or working for ms.
+  bool waitblocked(int ms = WAITMS);
+
+  // The exit code, 128 + signal when killed, -1 at the limit. With reading
+  // false the output is left unread, as by a terminal that does not read:
+  // the program must end without the terminal taking anything more.
+  int waitexit(int ms = WAITMS, bool reading = true);
   void hangup();  // closes the master side: the program's terminal goes away
   void signal(int sig);
   pid_t pid() const;

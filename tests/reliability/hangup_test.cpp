@@ -52,6 +52,14 @@ class Hangup : public ::testing::Test {
   // Straight to duebook, so that signals reach it.
   void start(TermHarness& term) { ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()})); }
 
+  // Started, and back at the main menu with a project added: a change that
+  // is not saved.
+  void startchanged(TermHarness& term) {
+    start(term);
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    addproject(term);
+  }
+
   void end(TermHarness& term, Ending ending) {
     switch (ending) {
       case Ending::terminate: return term.signal(SIGTERM);
@@ -94,9 +102,7 @@ TEST_F(Hangup, UnsavedChangesGoToTheCopyAndTheTerminalIsGivenBack) {
     SCOPED_TRACE(endingname(ending));
     fs::remove(folder / "project.sav");
     TermHarness term;
-    start(term);
-    ASSERT_TRUE(atmainmenu(term)) << term.screen();
-    addproject(term);
+    startchanged(term);
     end(term, ending);
     EXPECT_EQ(term.waitexit(), 1);
     EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject());
@@ -110,9 +116,7 @@ TEST_F(Hangup, UnsavedChangesGoToTheCopyAndTheTerminalIsGivenBack) {
 TEST_F(Hangup, CopyHoldsWhatASaveWouldWrite) {
   {
     TermHarness term;
-    start(term);
-    ASSERT_TRUE(atmainmenu(term)) << term.screen();
-    addproject(term);
+    startchanged(term);
     term.hangup();
     EXPECT_EQ(term.waitexit(), 1);
   }
@@ -134,9 +138,7 @@ TEST_F(Hangup, EndInsideAFormKeepsTheEarlierChange) {
     SCOPED_TRACE(endingname(ending));
     fs::remove(folder / "project.sav");
     TermHarness term;
-    start(term);
-    ASSERT_TRUE(atmainmenu(term)) << term.screen();
-    addproject(term);
+    startchanged(term);
     term.type("3");
     ASSERT_TRUE(term.waitcursor(10, 37)) << term.screen();
     term.type("Half typed");
@@ -180,36 +182,144 @@ TEST_F(Hangup, NothingAfterASaveThatWorked) {
 }
 
 // The next start names the copy right after the banner and waits for a key;
-// a second hang-up replaces the older copy.
-TEST_F(Hangup, NextStartNamesTheCopyAndALaterHangupReplacesIt) {
+// a hang-up of a later run keeps the older copy and takes the next name,
+// and the start after that names both copies, in order, before one wait.
+TEST_F(Hangup, NextStartNamesTheCopiesAndALaterHangupKeepsTheOlderOne) {
   {
     TermHarness term;
-    start(term);
-    ASSERT_TRUE(atmainmenu(term)) << term.screen();
-    addproject(term);
+    startchanged(term);
     term.hangup();
     ASSERT_EQ(term.waitexit(), 1);
   }
+  const std::string banner = "DUEBOOK, Version 2.21.\r\n";
+  const std::string warning = "*** WARNING *** Changes that were not saved are kept in ";
   const std::string copy = (folder / "project.sav").string();
+  {
+    TermHarness term;
+    start(term);
+    ASSERT_TRUE(term.waitfor("Press any key to continue.")) << term.screen();
+    term.waitquiet();
+    EXPECT_EQ(term.row(1).substr(0, 22), "DUEBOOK, Version 2.21.");
+    EXPECT_EQ(term.output().find(banner + warning + copy + "\r\nPress any key to continue."), 0u)
+        << term.output().substr(0, 200);
+    EXPECT_FALSE(atmainmenu(term, 500)) << "the warning waits for a key";
+    term.type(" ");
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject()) << "the warning keeps the copy";
+
+    addproject(term, "Newer");
+    term.signal(SIGTERM);
+    EXPECT_EQ(term.waitexit(), 1);
+  }
+  EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject()) << "the older copy was replaced";
+  EXPECT_EQ(readfile(folder / "project.sav.1"), "hNewer\n" + datafile);
+  expectdataalone();
+
   TermHarness term;
   start(term);
   ASSERT_TRUE(term.waitfor("Press any key to continue.")) << term.screen();
   term.waitquiet();
-  EXPECT_EQ(term.row(1).substr(0, 22), "DUEBOOK, Version 2.21.");
-  EXPECT_EQ(term.output().find("DUEBOOK, Version 2.21.\r\n*** WARNING *** Changes that were not saved are kept in " +
-                               copy + "\r\nPress any key to continue."),
+  EXPECT_EQ(term.output().find(banner + warning + copy + "\r\n" + warning + copy + ".1\r\nPress any key to continue."),
             0u)
-      << term.output().substr(0, 200);
-  EXPECT_FALSE(atmainmenu(term, 500)) << "the warning waits for a key";
+      << term.output().substr(0, 300);
   term.type(" ");
-  ASSERT_TRUE(atmainmenu(term)) << term.screen();
-  EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject()) << "the warning keeps the copy";
+  EXPECT_TRUE(atmainmenu(term)) << term.screen();
+}
 
-  addproject(term, "Newer");
-  term.signal(SIGTERM);
-  EXPECT_EQ(term.waitexit(), 1);
-  EXPECT_EQ(readfile(folder / "project.sav"), "hNewer\n" + datafile);
-  expectdataalone();
+// How long a copy may take to appear after the signal: the planner gives
+// a terminal that does not read half a second, then writes it.
+constexpr int COPYMS = 5000;
+
+// Until the file exists, or the time is up; the terminal is not read.
+bool appears(const fs::path& path, int ms) {
+  for (int waited = 0; waited < ms; waited += 20) {
+    if (fs::exists(path)) return true;
+    usleep(20 * 1000);
+  }
+  return fs::exists(path);
+}
+
+// A terminal that stops reading while the planner writes screen after
+// screen (help pages and the screens they cover): the planner is held in
+// its write, yet SIGTERM or SIGHUP gives the copy at once, and the planner
+// ends without the terminal taking anything more.
+TEST_F(Hangup, SignalWhileTheTerminalDoesNotReadStillGivesTheCopy) {
+  for (Ending ending : {Ending::terminate, Ending::hangupsignal}) {
+    SCOPED_TRACE(endingname(ending));
+    fs::remove(folder / "project.sav");
+    TermHarness term;
+    startchanged(term);
+    std::string screens;
+    for (int i = 0; i < 200; ++i) screens += "\x1bOP ";  // F1, and a key that takes the help page away
+    term.type(screens);
+    ASSERT_TRUE(term.waitblocked()) << "the planner was not held by the terminal";
+    end(term, ending);
+    EXPECT_TRUE(appears(folder / "project.sav", COPYMS)) << "no copy while the terminal does not read";
+    EXPECT_EQ(term.waitexit(COPYMS, false), 1);
+    EXPECT_EQ(readfile(folder / "project.sav"), savedwithaddedproject());
+    expectdataalone();
+    expectrestored(term, false);
+  }
+}
+
+// The print spooler hangs: one that took the report and does not end, one
+// that never reads a report longer than a pipe holds. Either way the
+// signal gives the copy at once; the spooler is left to itself, which
+// started with SIGPIPE and SIGXFSZ at their defaults though the planner
+// ignores them.
+TEST_F(Hangup, SignalWhileThePrintSpoolerHangsStillGivesTheCopy) {
+  std::string longproject = "hLong\n";
+  for (int i = 0; i < 2000; ++i) longproject += "d                27/01/10                10\ntMilestone\nw\n";
+  const struct Case {
+    const char* name;
+    const char* spooler;  // what the stand-in for lp does after it noted itself
+    std::string project;  // the project at the top of the file, which is printed
+  } cases[] = {
+      {"spooler that reads and hangs", "cat > \"$0.printed\"\n", "hShort\nd                27/01/10                10\ntOne\nw\n"},
+      {"spooler that never reads a long report", "", longproject},
+  };
+  const fs::path bin = folder / "bin";
+  fs::create_directory(bin);
+  const fs::path lp = bin / "lp";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder / "project.sav");
+    fs::remove(bin / "lp.ignored");
+    const std::string data = c.project + datafile;
+    writefile(folder / "project.dat", data);
+    writefile(lp, "#!/bin/sh\necho $$ > \"$0.pid\"\ngrep SigIgn /proc/$$/status > \"$0.ignored\"\n" +
+                      std::string(c.spooler) + "exec sleep 30\n");
+    fs::permissions(lp, fs::perms::owner_all);
+    TermHarness term;
+    ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + folder.string(),
+                                            "PATH=" + bin.string() + ":" + std::getenv("PATH")}));
+    ASSERT_TRUE(atmainmenu(term)) << term.screen();
+    addproject(term);
+    term.type("2");
+    ASSERT_TRUE(term.waitrow(3, "Select a Project")) << term.screen();
+    term.waitquiet();
+    term.type("2\r");  // the first project of the file, after the one added
+    ASSERT_TRUE(term.waitrow(8, "Process a Project")) << term.screen();
+    term.waitquiet();
+    term.type("5");
+    ASSERT_TRUE(term.waitfor("Enter file name")) << term.screen();
+    term.waitquiet();
+    term.type("\r");
+    ASSERT_TRUE(appears(bin / "lp.ignored", TermHarness::WAITMS)) << "the spooler did not start";
+    EXPECT_TRUE(term.waitquiet()) << "the planner does not sleep while it waits for the spooler";
+    const std::string pid = readfile(bin / "lp.pid");
+    term.signal(SIGTERM);
+    EXPECT_TRUE(appears(folder / "project.sav", COPYMS)) << "no copy while the spooler hangs";
+    EXPECT_EQ(term.waitexit(COPYMS), 1);
+    EXPECT_EQ(readfile(folder / "project.sav"), "hAdded\n" + data);
+    EXPECT_EQ(readfile(folder / "project.dat"), data);
+    expectrestored(term, true);
+    // SigIgn's mask in hexadecimal: bit 12 is SIGPIPE, bit 24 SIGXFSZ.
+    const std::string ignored = readfile(bin / "lp.ignored");
+    const unsigned long mask = std::stoul(ignored.substr(ignored.find(':') + 1), nullptr, 16);
+    EXPECT_EQ(mask & ((1ul << (SIGPIPE - 1)) | (1ul << (SIGXFSZ - 1))), 0ul) << ignored;
+    if (!pid.empty()) kill(std::stoi(pid), SIGKILL);
+  }
 }
 
 }  // namespace

@@ -569,7 +569,8 @@ TEST_F(DataFile, SaveThatCannotCreateTheTempFileFailsAndKeepsTheChanges) {
       tmppath = (folder / "missing" / "project.tmp").string();
     else
       fs::create_directory(tmppath = (folder / "project.tmp").string());
-    EXPECT_EQ(save(0), "Writing output file...\n*** ERROR *** Unable to open " + tmppath + "\n");
+    EXPECT_EQ(save(0), "Writing output file...\n*** ERROR *** Unable to open " + tmppath + ": " +
+                           (folderismissing ? "No such file or directory" : "File exists") + "\n");
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(dat(), fixture("valid.dat"));
     EXPECT_FALSE(exists("project.bak"));
@@ -603,22 +604,43 @@ TEST_F(DataFile, HostileBytesLoadAndSaveAsACleanFile) {
   EXPECT_EQ(changed, 0);
 }
 
-TEST_F(DataFile, HangupCopyWritesTheSaveFormatBesideAndTouchesNothingElse) {
+// An older run's copy is never replaced: this run's copy takes the next
+// free name, and a later copy of the same run replaces only its own.
+TEST_F(DataFile, HangupCopyWritesTheSaveFormatBesideAnOlderCopyAndTouchesNothingElse) {
   load(fixture("valid.dat"));
   writefile(folder / "project.bak", "old backup\n");
   writefile(folder / "project.sav", "older copy\n");
   EXPECT_EQ(savehangup(), 1);
-  EXPECT_EQ(readfile(folder / "project.sav"), "older copy\n") << "nothing is written while nothing changed";
+  EXPECT_FALSE(exists("project.sav.1")) << "nothing is written while nothing changed";
 
   changed = 1;
   Capture out;
   EXPECT_EQ(savehangup(), 1);
+  EXPECT_EQ(readfile(folder / "project.sav.1"), fixture("valid-saved.dat"));
+  clearprojects();
+  EXPECT_EQ(savehangup(), 1);
   EXPECT_EQ(out.text(), "");
-  EXPECT_EQ(readfile(folder / "project.sav"), fixture("valid-saved.dat"));
+  EXPECT_EQ(readfile(folder / "project.sav.1"), "") << "the run's own copy replaced";
+  EXPECT_FALSE(exists("project.sav.2"));
+  EXPECT_EQ(readfile(folder / "project.sav"), "older copy\n");
   EXPECT_EQ(dat(), fixture("valid.dat"));
   EXPECT_EQ(bak(), "old backup\n");
   EXPECT_FALSE(exists("project.tmp"));
   EXPECT_EQ(changed, 1);
+}
+
+// The copies the next start names: the files project.sav and project.sav.N,
+// by number; a link, a folder or another name is none.
+TEST_F(DataFile, HangupCopiesAreTheCopyFilesInTheOrderOfTheirNumbers) {
+  for (const char* name : {"project.sav.10", "project.sav.2", "project.sav", "project.sav.01", "project.sav.x",
+                           "project.savx", "project.sav.", "project.sav.2x"})
+    writefile(folder / name, "hSaved\n");
+  fs::create_symlink(folder / "project.sav", folder / "project.sav.3");
+  fs::create_directory(folder / "project.sav.4");
+  const std::string sav = (folder / "project.sav").string();
+  EXPECT_EQ(hangupcopies(), (std::vector<std::string>{sav, sav + ".2", sav + ".10"}));
+  fs::remove(folder / "project.sav");
+  EXPECT_EQ(hangupcopies(), (std::vector<std::string>{sav + ".2", sav + ".10"})) << "a gap hides no later copy";
 }
 
 }  // namespace

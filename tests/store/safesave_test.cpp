@@ -75,13 +75,15 @@ TEST_F(SafeSave, LinkPlantedAsTheTemporaryFileIsRemovedAndItsTargetLeftAlone) {
   EXPECT_EQ(readfile(folder / "victim"), "the victim's file\n");
   EXPECT_EQ(readfile(folder / "project.dat"), added + original);
 
-  // The hang-up copy goes through project.tmp too.
-  fs::create_symlink(folder / "victim", folder / "project.tmp");
+  // A link planted as the hang-up copy is a name taken: the copy takes the
+  // next one, and the link and its target stay as they were.
+  fs::create_symlink(folder / "victim", folder / "project.sav");
   addproject("Second");
   EXPECT_EQ(savehangup(), 1);
   EXPECT_EQ(readfile(folder / "victim"), "the victim's file\n");
-  EXPECT_EQ(readfile(folder / "project.sav"), "hSecond\n" + added + original);
-  EXPECT_EQ(modeof(folder / "project.sav"), mode_t(0600));
+  EXPECT_TRUE(fs::is_symlink(folder / "project.sav"));
+  EXPECT_EQ(readfile(folder / "project.sav.1"), "hSecond\n" + added + original);
+  EXPECT_EQ(modeof(folder / "project.sav.1"), mode_t(0600));
 }
 
 TEST_F(SafeSave, SaveKeepsTheModeOfTheFileItReplacesAndANewFileFollowsTheUmask) {
@@ -285,8 +287,10 @@ TEST_F(SafeSave, BackupIsNeverASecondNameOfAFileThatHasANameElsewhere) {
 
 TEST_F(SafeSave, FileNotReadWholeIsNeverReplacedLaterSavesGoToTheCopy) {
   const std::string big = original + original + original;
-  const std::string copy = "Writing output file...\n*** WARNING *** " + datpath +
-                           " was not read whole: the data is written to " + savpath + " instead\nDone.\n";
+  const auto copy = [this](const std::string& name) {
+    return "Writing output file...\n*** WARNING *** " + datpath + " was not read whole: the data is written to " +
+           (folder / name).string() + " instead\nDone.\n";
+  };
   writefile(folder / "project.bak", "the backup\n");
 
   // Cut between records: nothing skipped, so nothing to save until an edit.
@@ -299,21 +303,28 @@ TEST_F(SafeSave, FileNotReadWholeIsNeverReplacedLaterSavesGoToTheCopy) {
       << shown;
   EXPECT_EQ(save(), "No updates were done \n");
   addproject();
-  EXPECT_EQ(save(), copy);
+  EXPECT_EQ(save(), copy("project.sav"));
   EXPECT_EQ(readfile(folder / "project.sav"), added + original);
   EXPECT_EQ(modeof(folder / "project.sav"), mode_t(0600));
   EXPECT_EQ(changed, 0);
+  // A later save of the run replaces the run's own copy.
+  addproject("Second");
+  EXPECT_EQ(save(), copy("project.sav"));
+  EXPECT_EQ(readfile(folder / "project.sav"), "hSecond\n" + added + original);
 
   // Cut inside a record: the skipped record makes the data one to save,
-  // and exit-and-update with no edit still leaves project.dat whole.
+  // and exit-and-update with no edit still leaves project.dat whole. This
+  // load is another run: the first run's copy stays, this one's is beside.
   readable = original.size() + 10;
   fileops.read = readtothecut;
   shown = load();
   fileops = systemfileops;
   EXPECT_NE(shown.find("Date record is too short\n"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Saves go to " + (folder / "project.sav.1").string()), std::string::npos) << shown;
   EXPECT_EQ(changed, 1);
-  EXPECT_EQ(save(), copy);
-  EXPECT_EQ(readfile(folder / "project.sav"), original + "hGarden\n");
+  EXPECT_EQ(save(), copy("project.sav.1"));
+  EXPECT_EQ(readfile(folder / "project.sav.1"), original + "hGarden\n");
+  EXPECT_EQ(readfile(folder / "project.sav"), "hSecond\n" + added + original);
 
   EXPECT_EQ(readfile(folder / "project.dat"), big);
   EXPECT_EQ(readfile(folder / "project.bak"), "the backup\n");

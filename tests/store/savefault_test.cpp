@@ -25,9 +25,11 @@ namespace {
 
 using namespace storetest;
 
+int steperror(const std::string& step);
+
 // Counts the file operations, names each by what it does, and fails (or
-// exits at) the chosen one. Writes are cut short, so that a save needs
-// several of them.
+// exits at) the chosen one, with the error number the table gives the
+// step. Writes are cut short, so that a save needs several of them.
 struct Injector {
   int failat = 0;                // 1-based step to fail; 0 none
   bool kill = false;             // exit there instead of failing
@@ -48,7 +50,7 @@ struct Injector {
     }
     if (count == failat && kill) _exit(86);
     if (count != failat && failing.count(step) == 0) return false;
-    errno = step.rfind("write", 0) == 0 ? ENOSPC : EIO;
+    errno = steperror(step);
     return true;
   }
   std::string name(int fd) { return names.count(fd) ? names[fd] : "fd " + std::to_string(fd); }
@@ -100,13 +102,16 @@ int faultrename2(const char* from, const char* to, unsigned flags) {
 const FileOps faultfileops = {faultopen,   faultread, faultwrite,  faultfsync,  faultclose,
                               faultunlink, faultlink, faultrename, faultrename2};
 
-// The steps of a plain save, in their order, and what a failure at each must
-// give: the error line, or none where the save goes on (a failed link falls
-// back to a copy; the folder's close and the removal of the older backup
-// come after the data is safe). The list is fixed here, not taken from the
-// save under test, so a step the save leaves out fails the tests.
+// The steps of a plain save, in their order, the error each fails with
+// here (one a system gives there), and what a failure at each must give:
+// the error line, which names that error's reason, or none where the save
+// goes on (a failed link falls back to a copy; the folder's close and the
+// removal of the older backup come after the data is safe). The list is
+// fixed here, not taken from the save under test, so a step the save
+// leaves out fails the tests.
 struct SaveStep {
   const char* step;
+  int error;
   std::string message;
 };
 
@@ -114,30 +119,37 @@ std::vector<SaveStep> savesteps() {
   const std::string folder = fs::path(datpath).parent_path().string();
   return {
       // The change check: project.dat read again and compared with the base.
-      {"open project.dat", "Unable to read " + datpath},
-      {"read project.dat", "Unable to read " + datpath},  // one or more reads
-      {"close project.dat", ""},
+      {"open project.dat", EACCES, "Unable to read " + datpath},
+      {"read project.dat", EIO, "Unable to read " + datpath},  // one or more reads
+      {"close project.dat", EIO, ""},
       // A new project.tmp: whatever has the name is removed first.
-      {"unlink project.tmp", ""},
-      {"open project.tmp", "Unable to open " + tmppath},
-      {"write project.tmp", "Unable to write " + tmppath},  // one or more writes
-      {"fsync project.tmp", "Unable to sync " + tmppath},
-      {"close project.tmp", "Unable to close " + tmppath},
-      {"rename project.bak project.bak.old", "Unable to delete " + bakpath},
-      {"link project.dat project.bak", ""},
+      {"unlink project.tmp", EACCES, ""},
+      {"open project.tmp", EDQUOT, "Unable to open " + tmppath},
+      {"write project.tmp", ENOSPC, "Unable to write " + tmppath},  // one or more writes
+      {"fsync project.tmp", EIO, "Unable to sync " + tmppath},
+      {"close project.tmp", EDQUOT, "Unable to close " + tmppath},
+      {"rename project.bak project.bak.old", EACCES, "Unable to delete " + bakpath},
+      {"link project.dat project.bak", EPERM, ""},
       // The new file in exchange for the old one, which stays as project.bak.
-      {"exchange project.tmp project.dat", "Unable to rename " + tmppath},
-      {"unlink project.tmp", ""},
-      {"open folder", "Unable to sync " + folder},
-      {"fsync folder", "Unable to sync " + folder},
-      {"close folder", ""},
-      {"unlink project.bak.old", ""},
+      {"exchange project.tmp project.dat", EROFS, "Unable to rename " + tmppath},
+      {"unlink project.tmp", EACCES, ""},
+      {"open folder", EACCES, "Unable to sync " + folder},
+      {"fsync folder", EIO, "Unable to sync " + folder},
+      {"close folder", EIO, ""},
+      {"unlink project.bak.old", EIO, ""},
   };
+}
+
+int steperror(const std::string& step) {
+  for (const SaveStep& row : savesteps())
+    if (step == row.step) return row.error;
+  return EIO;
 }
 
 std::string expectederror(const std::string& step) {
   for (const SaveStep& row : savesteps())
-    if (step == row.step) return row.message.empty() ? "" : "*** ERROR *** " + row.message;
+    if (step == row.step)
+      return row.message.empty() ? "" : "*** ERROR *** " + row.message + ": " + std::strerror(row.error) + "\n";
   ADD_FAILURE() << "a step the table does not know: " << step;
   return "";
 }
@@ -285,10 +297,9 @@ TEST_F(SaveFaults, EachStepFailingLeavesTheFolderAsItWasOrTheSaveComplete) {
     } else {
       EXPECT_EQ(result, 0);
       expectasitwas(error);
-      std::printf("step %2zu %-36s failed%s: returned 0, \"%s\"; project.dat and project.bak as they were, "
+      std::printf("step %2zu %-36s failed%s: returned 0, \"%.*s\"; project.dat and project.bak as they were, "
                   "project.tmp gone, changed 1\n",
-                  i + 1, step.c_str(), step.rfind("write", 0) == 0 ? (lastwrite ? " (ENOSPC, the flush)" : " (ENOSPC)") : "",
-                  error.c_str());
+                  i + 1, step.c_str(), lastwrite ? " (the last write)" : "", int(error.size() - 1), error.c_str());
     }
   }
 }
@@ -373,7 +384,7 @@ TEST_F(SaveFaults, FolderWithoutHardLinksGetsACopyAndAFailedCopyFailsTheSave) {
     injector.failing = {"link project.dat project.bak"};
     injector.failat = int(at - copying.begin()) + 1;
     EXPECT_EQ(savequietly(), 0);
-    expectasitwas("*** ERROR *** Unable to create " + bakpath);
+    expectasitwas("*** ERROR *** Unable to create " + bakpath + ": Input/output error\n");
     std::printf("link and %-20s failed: returned 0; project.dat and project.bak as they were\n", copystep);
   }
 }
