@@ -206,7 +206,7 @@ bool mergeifchanged(const std::string& path, const Project* keep, FileIdentity& 
   if (step == StoreStep::none && !same) step = readwhole(path, ondisk, error, &read, true);
   if (step == StoreStep::open && error == ENOENT) return true;
   if (step != StoreStep::none) {
-    notefailurewhy(report, StoreStep::read, path, error);
+    notefailure(report, StoreStep::read, path, error);
     return false;
   }
   if (same || ondisk == basebytes) return true;
@@ -258,7 +258,7 @@ StoreReport loadfile(const std::string& path) {
     if (error == ENOENT) {
       notemissing(report, step, path);
     } else {
-      notefailurewhy(report, step, path, error);
+      notefailure(report, step, path, error);
       notesavcopy(report, path);
       datanotread = true;
     }
@@ -268,7 +268,7 @@ StoreReport loadfile(const std::string& path) {
   buildprojects(bytes, projectlist, report);
   if (step == StoreStep::read) {
     // What was read is kept, but the file is not whole: say so.
-    notefailurewhy(report, step, path, error);
+    notefailure(report, step, path, error);
     notesavcopy(report, path);
     datanotread = true;
     addnote(report, "Press any key to continue.", true);

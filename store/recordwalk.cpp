@@ -67,7 +67,7 @@ void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& repo
     if (error == ENOENT)
       notemissing(report, step, path);
     else
-      notefailurewhy(report, step, path, error);
+      notefailure(report, step, path, error);
     return;
   }
   ProjectOrder walk(&visitor, report);
@@ -77,5 +77,5 @@ void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& repo
   while ((got = file.next(record, error)) == 1) rules.take(record);
   rules.finish();
   walk.endproject();
-  if (got < 0) notefailurewhy(report, StoreStep::read, path, error);
+  if (got < 0) notefailure(report, StoreStep::read, path, error);
 }

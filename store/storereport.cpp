@@ -37,10 +37,6 @@ void notefailure(StoreReport& report, StoreStep step, const std::string& path, i
   addnote(report, failureline(report, step, path, error) + ": " + errortext(error) + "\n");
 }
 
-void notefailurewhy(StoreReport& report, StoreStep step, const std::string& path, int error) {
-  notefailure(report, step, path, error);
-}
-
 void notemissing(StoreReport& report, StoreStep step, const std::string& path) {
   addnote(report, failureline(report, step, path, ENOENT) + "\n");
 }

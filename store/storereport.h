@@ -52,8 +52,6 @@ void addnote(StoreReport& report, std::string text, bool keywait = false);
 // "*** ERROR *** Unable to <verb> <path>: <reason>" ("... Unable to write
 // PATH: No space left on device").
 void notefailure(StoreReport& report, StoreStep step, const std::string& path, int error);
-// The same as notefailure.
-void notefailurewhy(StoreReport& report, StoreStep step, const std::string& path, int error);
 // A data file that does not exist (ENOENT), which is a planner without
 // data: the line without a reason, "*** ERROR *** Unable to open <path>".
 void notemissing(StoreReport& report, StoreStep step, const std::string& path);
