@@ -280,6 +280,37 @@ TEST_F(SharedFolder, ChangesSavedElsewhereAreMergedIntoTheSave) {
   EXPECT_EQ(readfile(folder / "project.dat"), "hSecond\nhMine\n" + synced);
 }
 
+// Another program appends records with a short date record among them
+// (or leaves the file empty): the save merges nothing, says why, and puts
+// every task the planner holds in project.sav; the file stays as it is.
+TEST_F(SharedFolder, ChangedFileThatDoesNotReadWholeGoesBesideWithItsReason) {
+  const struct {
+    const char* name;
+    std::string ondisk;
+    std::string why;
+  } cases[] = {
+      {"a short date record appended", datafile + "hMore\nd  27/01/12\ntLost\n",
+       "(line 13 is not a record)"},
+      {"emptied", "", "(it is empty)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"project.sav", "project.bak"}) fs::remove(folder / name);
+    writefile(folder / "project.dat", datafile);
+    TermHarness term;
+    startatmenu(term);
+    writefile(folder / "project.dat", c.ondisk);
+    addproject(term, "Mine");
+    term.type("7");
+    EXPECT_EQ(term.waitexit(), 0) << term.screen();
+    const std::string out = term.output();
+    EXPECT_NE(out.find("was changed elsewhere and could not be read whole " + c.why), std::string::npos) << out;
+    EXPECT_EQ(out.find("Merged"), std::string::npos);
+    EXPECT_EQ(readfile(folder / "project.dat"), c.ondisk);
+    EXPECT_EQ(readfile(folder / "project.sav"), "hMine\n" + datafile);
+  }
+}
+
 // A project.dat the user may not read: the reason is shown, and what the
 // user then saves goes to project.sav; the file stays as it was. Run as an
 // ordinary user (root reads every file).
