@@ -140,7 +140,7 @@ TEST_F(Listing, OverdueAgainstTodayAndEscOnACardReturnsAtOnce) {
 }
 
 // Started a second before midnight: the overdue listing takes the day of
-// the call, the counts keep the day of start-up.
+// the call, the counts and the due-date list keep the day of start-up.
 TEST_F(Listing, OverdueFollowsTheClockPastMidnight) {
   usefixture("counts.dat");
   start({}, "2026-12-22 23:59:58");
@@ -156,6 +156,13 @@ TEST_F(Listing, OverdueFollowsTheClockPastMidnight) {
               nomoretasks);
   term.type(" ");
   ASSERT_TRUE(atmainmenu());
+  openlistmenu();
+  term.type("4");
+  ASSERT_TRUE(term.waitfor("Press any key to continue")) << term.screen();
+  term.waitquiet();
+  EXPECT_NE(term.screen().find("Only orig today end   is DUE TODAY"), std::string::npos) << term.screen();
+  term.type(" ");
+  ASSERT_TRUE(atmainmenu()) << term.screen();
   term.type("2");
   ASSERT_TRUE(term.waitrow(7, "Five tasks"));
   term.waitquiet();

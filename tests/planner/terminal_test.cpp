@@ -550,6 +550,28 @@ TEST_F(Terminal, SkippedRecordWithControlCharactersIsShownWithGlyphs) {
   EXPECT_EQ(rawcontrols(std::string_view(out).substr(at, out.find("Record skipped.") - at)), "");
 }
 
+// The "-f" report on a terminal of tasks whose descriptions hold control
+// characters: each description as glyphs, each ending as for any task.
+TEST_F(Terminal, DueReportOfDescriptionsWithControlCharactersEndsEachLineRight) {
+  writedata(
+      "hGlyphs\n"
+      "d                26/12/20                00\ntLate\x07one\n"
+      "d                26/12/22                00\ntToday\x1b[2J\n"
+      "d                27/01/05                00\ntLater\x0bone\n");
+  TermHarness run;
+  ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH, "-f"}, {"ORG_DATA=" + folder.string()}));
+  ASSERT_TRUE(run.waitfor("Press any key to continue")) << run.screen();
+  run.waitquiet();
+  for (const char* line : {"   Task:  Late\u2022one end   is OVERDUE", "   Task:  Today\u2190[2J end   is DUE TODAY",
+                           "   Task:  Later\u2642one end   is due in 14 days"})
+    EXPECT_NE(run.screen().find(line), std::string::npos) << line << "\n" << run.screen();
+  EXPECT_EQ(rawcontrols(run.output()), "");
+  run.type(" ");
+  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  run.type("7");
+  EXPECT_EQ(run.waitexit(), 0);
+}
+
 TEST_F(Terminal, DueDatesOfSixtyTasksPauseAfterEachScreenfulAndEscSkipsToTheEnd) {
   std::string file = "hMany\n";
   for (int i = 1; i <= 60; ++i) {
