@@ -43,12 +43,7 @@ class ListBuilder : public RecordSink {
     endproject();
     Project* created = newprojectrecord();
     *created = read;
-    created->prev = last_;
-    if (last_ != nullptr)
-      last_->next = created;
-    else
-      list_ = created;
-    last_ = created;
+    appendto(list_, last_, created);
   }
   void task(const Task& read) override {
     pending_.push_back(copytaskrecord(read));

@@ -170,15 +170,7 @@ Project* mergeprojects(Project* base, Project* ours, Project* theirs, const Proj
     discardproject(project);
   }
   Project* head = nullptr;
-  Project* previous = nullptr;
-  for (Project* project : result) {
-    project->prev = previous;
-    project->next = nullptr;
-    if (previous != nullptr)
-      previous->next = project;
-    else
-      head = project;
-    previous = project;
-  }
+  Project* last = nullptr;
+  for (Project* project : result) appendto(head, last, project);
   return head;
 }

@@ -125,17 +125,20 @@ void pushproject(Project* project) {
   projectlist = project;
 }
 
-void appendproject(Project* project) {
-  project->next = nullptr;
-  project->prev = nullptr;
-  if (projectlist == nullptr) {
-    projectlist = project;
-    return;
-  }
-  Project* last = projectlist;
-  while (last->next != nullptr) last = last->next;
-  last->next = project;
+void appendto(Project*& list, Project*& last, Project* project) {
   project->prev = last;
+  project->next = nullptr;
+  if (last != nullptr)
+    last->next = project;
+  else
+    list = project;
+  last = project;
+}
+
+void appendproject(Project* project) {
+  Project* last = projectlist;
+  while (last != nullptr && last->next != nullptr) last = last->next;
+  appendto(projectlist, last, project);
 }
 
 void removeproject(Project* project) {

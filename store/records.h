@@ -81,6 +81,9 @@ void discardproject(Project* project);
 // its tasks.
 void discardprojects(Project* list);
 
+// Links a project at the end of the list that begins at list, whose last
+// project is last (null for an empty list); last is then the project.
+void appendto(Project*& list, Project*& last, Project* project);
 // Links a project at the front / at the end of projectlist.
 void pushproject(Project* project);
 void appendproject(Project* project);
