@@ -106,7 +106,7 @@ std::string alarmdescription(const unsigned char* slot) {
   for (std::size_t pos = descriptionoffset; pos < alarmslotsize; ++pos) {
     const unsigned char c = slot[pos];
     if (c == ' ' && (pos + 1 == alarmslotsize || slot[pos + 1] == ' ')) break;
-    text += (c < 32 || c == 127) ? '?' : static_cast<char>(c);
+    text += iscontrol(c) ? '?' : static_cast<char>(c);
   }
   return text;
 }

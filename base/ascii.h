@@ -3,3 +3,6 @@
 #pragma once
 
 constexpr bool isasciidigit(char c) { return c >= '0' && c <= '9'; }
+// A control character: a code below 32, or 127 (DEL). The terminal would
+// take one as a command, so none that comes from a file is written raw.
+constexpr bool iscontrol(unsigned char c) { return c < 32 || c == 127; }

@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/writeall.h"
 #include "console/codepage.h"
 #include "console/overlay.h"
@@ -130,7 +131,7 @@ void conwritestored(std::string_view text) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 0 || (c >= 32 && c != 127)) continue;  // NUL is no stored character: as it is
+    if (c == 0 || !iscontrol(c)) continue;  // NUL is no stored character: as it is
     translate(text.substr(start, i - start), model);
     emit(cp437controlglyph(c), model);
     start = i + 1;
@@ -146,7 +147,7 @@ void errwritestored(std::string_view text) {
     const auto code = static_cast<unsigned char>(c);
     if (code >= 128)
       out += cp437utf8(code);
-    else if (code != 0 && (code < 32 || code == 127))
+    else if (code != 0 && iscontrol(code))
       out += cp437controlglyph(code);
     else
       out += c;

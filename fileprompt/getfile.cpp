@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/pathfolder.h"
 #include "console/forms.h"
 #include "console/keys.h"
@@ -78,7 +79,7 @@ std::string printable(std::string_view text, size_t width) {
   std::string shown;
   for (unsigned char c : text) {
     if (shown.size() == width) break;
-    shown += (c < 32 || c == 127) ? '?' : char(c);
+    shown += iscontrol(c) ? '?' : char(c);
   }
   return shown;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ascii.h"
 #include "calendar/daynum.h"
 #include "console/output.h"
 #include "console/pager.h"
@@ -26,8 +27,7 @@ constexpr std::size_t blocksize = 64 * 1024;
 
 bool hascontrol(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return code < 32 || code == 127;
+    return iscontrol(static_cast<unsigned char>(c));
   });
 }
 

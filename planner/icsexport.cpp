@@ -41,8 +41,6 @@ bool calendardate(const char* text, CalendarDate& date) {
   return year >= 1 && year <= 9999;
 }
 
-bool isblanktext(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
 // Builds content lines, folding each one where its next character would
 // pass 75 bytes: the rest follows on a line that begins with a blank.
 class CalendarWriter {
@@ -73,7 +71,7 @@ class CalendarWriter {
   void categoriesline(std::string_view project, bool milestone) {
     put("CATEGORIES:");
     puttext(project);
-    if (milestone) put(isblanktext(project) ? "Milestone" : ",Milestone");
+    if (milestone) put(notext(project) ? "Milestone" : ",Milestone");
     endline();
   }
 
@@ -173,11 +171,11 @@ void writetask(CalendarWriter& out, const Project* project, const Task* task, co
   out.textline("UID", uid);
   out.line("DTSTAMP", stamp);
   const std::string_view description = taskdescription(task);
-  if (!isblanktext(description)) out.textline("SUMMARY", description);
+  if (!notext(description)) out.textline("SUMMARY", description);
   if (hasstart) out.dateline("DTSTART", start);
   if (hasdue) out.dateline("DUE", due);
   const std::string_view name = projectname(project);
-  if (!isblanktext(name) || task->milestone != 0) out.categoriesline(name, task->milestone != 0);
+  if (!notext(name) || task->milestone != 0) out.categoriesline(name, task->milestone != 0);
   if (task->critical != 0) out.line("PRIORITY", "1");
   if (taskdone(task)) {
     out.line("STATUS", "COMPLETED");
@@ -185,7 +183,7 @@ void writetask(CalendarWriter& out, const Project* project, const Task* task, co
     if (calendardate(task->ended, ended) && completedstamp(ended, completed)) out.line("COMPLETED", completed);
   }
   const std::string_view waiting = taskwaitingfor(task);
-  if (!isblanktext(waiting)) out.textline("DESCRIPTION", waiting);
+  if (!notext(waiting)) out.textline("DESCRIPTION", waiting);
   out.line("END", "VTODO");
 }
 

@@ -15,9 +15,7 @@ using TaskCounts = std::unordered_map<std::string, int>;
 using PairKeys = std::unordered_map<std::string, Project*>;
 
 // A text of blanks only is not written, and so reads back as empty.
-std::string_view filetext(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos ? std::string_view{} : text;
-}
+std::string_view filetext(std::string_view text) { return notext(text) ? std::string_view{} : text; }
 
 TaskCounts counttasks(const Project* project) {
   TaskCounts counts;

@@ -79,8 +79,6 @@ void linkbefore(Project* project, Task* task, Task* last, Task* next) {
 
 }  // namespace
 
-bool blankonly(std::string_view text) { return !text.empty() && text.find_first_not_of(' ') == std::string_view::npos; }
-
 // A task with every field empty: dates unset, texts empty, flags 0.
 const Task& emptytask() {
   static const Task empty = [] {

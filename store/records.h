@@ -58,10 +58,12 @@ inline std::string_view taskwaitingfor(const Task* task) { return fieldtext(task
 inline void setdescription(Task* task, std::string_view text) { setfield(task->description, text); }
 inline void setwaitingfor(Task* task, std::string_view text) { setfield(task->waitingfor, text); }
 
+// A text that shows nothing: empty, or blanks only.
+inline bool notext(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 // A text made of blanks only was left empty in a form: the data file leaves
 // it out. An empty text (read without its record) is written as the lone
 // letter of its record.
-bool blankonly(std::string_view text);
+inline bool blankonly(std::string_view text) { return !text.empty() && notext(text); }
 
 extern Project* projectlist;
 extern int16_t changed;
