@@ -363,12 +363,10 @@ int16_t keywordform(Parse& p) {
   return calendarresult(p, year, month, day);
 }
 
-int pair(const char* t) { return (t[0] - '0') * 10 + (t[1] - '0'); }
-
 // "yy/mm/dd" with a real month and day, as this system writes a date.
 bool isowndate(const char* t) {
   if (!isdigitdate(t)) return false;
-  const int month = pair(t + 3), day = pair(t + 6);
+  const int month = twodigits(t + 3), day = twodigits(t + 6);
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
@@ -417,7 +415,7 @@ int16_t readentry(Parse& p, const char* reference) {
   // 4 March 2005, whatever the placement rules below would make of it.
   if (isowndate(entry) && (entry[8] == '\0' || entry[8] == ' ')) {
     p.scan.pos = entry + 8;
-    return calendarresult(p, fullyear(pair(entry)), pair(entry + 3), pair(entry + 6));
+    return calendarresult(p, fullyear(twodigits(entry)), twodigits(entry + 3), twodigits(entry + 6));
   }
 
   const int first = readnumber(p.scan);
