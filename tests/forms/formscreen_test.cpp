@@ -8,6 +8,7 @@
 #include <cctype>
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,9 @@ const KeyCase keycases[] = {
       {"last flag: 0 sets 0 and ends", "\r\r\r\r0", {}, 0, "", formresult(1, 42, 0, "xy   ", 0)},
       {"last flag: Down ends with 1", "\r\r\r\r" + DOWN, {}, 0, "", formresult(1, 42, 0)},
 };
+// A case is shown by its name, not its bytes.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.name; }
+
 // Each case a test of its own, so that the cases run side by side.
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
