@@ -6,7 +6,10 @@
 # Arguments are passed on to duebook (for instance -f).
 set -eu
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/deps.sh"
+# The installer only when something the build needs is missing.
+if ! command -v cmake >/dev/null || ! command -v g++ >/dev/null || ! pkg-config --exists vterm 2>/dev/null; then
+  "$top/scripts/deps.sh"
+fi
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target duebook alarmset alarmwatch >/dev/null
 : "${ORG_DATA=$HOME/.local/share/duebook}"
