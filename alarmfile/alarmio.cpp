@@ -34,7 +34,8 @@ AlarmFault notregular(const char* path, const char* kind) {
   return ownfault(AlarmStep::open, std::string(path) + " is " + kind + ", not a regular file");
 }
 
-std::string linktarget(const char* path) {
+// What the symbolic link at path says (one step, not followed further).
+std::string linktext(const char* path) {
   std::string target(256, '\0');
   for (;;) {
     ssize_t length = readlink(path, target.data(), target.size());
@@ -52,7 +53,7 @@ std::string linktarget(const char* path) {
 int missingfile(const char* path, AlarmFault& fault) {
   struct stat link;
   if (lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-    fault = ownfault(AlarmStep::create, std::string(path) + " is a symbolic link to " + linktarget(path) +
+    fault = ownfault(AlarmStep::create, std::string(path) + " is a symbolic link to " + linktext(path) +
                                             ", which does not exist");
     return alarmfailed;
   }

@@ -270,14 +270,14 @@ bool editorkey(KeyCode& key) {
     return false;
   }
   switch (clickkey(input, anyclicktarget(), key)) {
-    case ClickGives::NOTHING: return false;
-    case ClickGives::REGIONKEYS:
+    case ClickGives::nothing: return false;
+    case ClickGives::regionkeys:
       // The region's keys are a whole answer: typed from the field's start,
       // over what was typed before (shown again as the variable holds it).
       if (current().kind == FIELD_NUMBER) shownumat(current().row, current().column, *currentnumber());
       startfield();
       return true;
-    case ClickGives::CELLCHARACTER: return true;
+    case ClickGives::cellcharacter: return true;
   }
   return false;
 }

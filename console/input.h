@@ -20,5 +20,5 @@ Input getinput();
 // the click region at its cell (the others are queued for getinput), or,
 // on a screen without regions and without other targets, the character in
 // the cell.
-enum class ClickGives { NOTHING, REGIONKEYS, CELLCHARACTER };
+enum class ClickGives { nothing, regionkeys, cellcharacter };
 ClickGives clickkey(const Input& click, bool othertargets, KeyCode& key);

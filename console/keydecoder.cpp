@@ -21,7 +21,7 @@ using Skip = KeyDecoder::Skip;
 struct Decoded {
   size_t used = 0;  // 0: wait for more bytes
   KeyEvent event;
-  Skip then = Skip::NONE;  // what follows the used bytes is dropped
+  Skip then = Skip::none;  // what follows the used bytes is dropped
 };
 
 Decoded key(size_t used, KeyCode code) {
@@ -167,7 +167,7 @@ Decoded csi(std::string_view s) {
   if (s[2] == 'M') return x10mouse(s);
   size_t i = 2;
   while (i < s.size() && i < LONGESTCSI && s[i] >= 0x20 && s[i] <= 0x3F) ++i;  // parameters, intermediates
-  if (i == LONGESTCSI) return skipping(i, Skip::CSI);  // the rest is dropped as it comes
+  if (i == LONGESTCSI) return skipping(i, Skip::csi);  // the rest is dropped as it comes
   if (i == s.size()) return nothing(0);
   char final = s[i];
   if (final < 0x40 || final > 0x7E) return nothing(i);  // broken: drop what came before
@@ -233,7 +233,7 @@ Decoded escape(std::string_view s) {
     case 'O': return ss3(s);
     case 'P': case ']': case '_': case '^': case 'X':  // DCS, OSC, APC, PM, SOS
       // Alone, the two bytes are an Alt key (see flushed).
-      return s.size() < 3 ? nothing(0) : skipping(2, Skip::STRING);
+      return s.size() < 3 ? nothing(0) : skipping(2, Skip::string);
     case ESC: return key(1, KEY_ESC);  // Esc, then the next one on its own
     default: break;
   }
@@ -267,14 +267,14 @@ Decoded flushed(std::string_view s) {
 
 bool KeyDecoder::skipcontrol() {
   size_t i = 0;
-  if (skip == Skip::CSI) {
+  if (skip == Skip::csi) {
     // Parameters and intermediates up to the final byte; any other byte
     // breaks the sequence and is decoded on its own.
     for (; i < buffer.size(); ++i) {
       const auto c = static_cast<unsigned char>(buffer[i]);
       if (c >= 0x20 && c <= 0x3F) continue;
       if (c >= 0x40 && c <= 0x7E) ++i;
-      skip = Skip::NONE;
+      skip = Skip::none;
       break;
     }
   } else {
@@ -283,27 +283,27 @@ bool KeyDecoder::skipcontrol() {
     for (; i < buffer.size(); ++i) {
       if (buffer[i] == BEL) {
         ++i;
-        skip = Skip::NONE;
+        skip = Skip::none;
         break;
       }
       if (buffer[i] != ESC) continue;
       if (i + 1 == buffer.size()) break;  // wait for the byte after it
       if (buffer[i + 1] == '\\') i += 2;
-      skip = Skip::NONE;
+      skip = Skip::none;
       break;
     }
   }
   buffer.erase(0, i);
-  return skip == Skip::NONE;
+  return skip == Skip::none;
 }
 
 KeyEvent KeyDecoder::next(bool flush) {
   for (;;) {
-    if (skip != Skip::NONE && !skipcontrol()) {
+    if (skip != Skip::none && !skipcontrol()) {
       if (!flush) return KeyEvent{};
       // The control string's end never came; what is left of it (at most
       // the Esc of its terminator) goes with it.
-      skip = Skip::NONE;
+      skip = Skip::none;
       buffer.clear();
       return KeyEvent{};
     }

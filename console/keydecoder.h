@@ -38,10 +38,10 @@ class KeyDecoder {
   KeyEvent next(bool flush = false);
   // True while bytes wait for the rest of a sequence, or a control string
   // is being skipped; a flush ends either.
-  bool pending() const { return !buffer.empty() || skip != Skip::NONE; }
+  bool pending() const { return !buffer.empty() || skip != Skip::none; }
 
   // What is being dropped up to its end, across pushes.
-  enum class Skip { NONE, CSI, STRING };
+  enum class Skip { none, csi, string };
 
  private:
   // Drops the skipped part at the front of the buffer; true when the skip
@@ -49,5 +49,5 @@ class KeyDecoder {
   bool skipcontrol();
 
   std::string buffer;
-  Skip skip = Skip::NONE;
+  Skip skip = Skip::none;
 };

@@ -106,14 +106,14 @@ ClickGives clickkey(const Input& click, bool othertargets, KeyCode& key) {
   // The latest region wins where two overlap.
   for (auto region = regions.rbegin(); region != regions.rend(); ++region) {
     if (region->row != click.row || click.column < region->first || click.column > region->last) continue;
-    if (region->keys.empty()) return ClickGives::NOTHING;
+    if (region->keys.empty()) return ClickGives::nothing;
     key = static_cast<unsigned char>(region->keys[0]);
     for (size_t i = 1; i < region->keys.size(); ++i) queued.push_back(static_cast<unsigned char>(region->keys[i]));
-    return ClickGives::REGIONKEYS;
+    return ClickGives::regionkeys;
   }
-  if (!regions.empty() || othertargets) return ClickGives::NOTHING;
+  if (!regions.empty() || othertargets) return ClickGives::nothing;
   key = clickedchar(click);
-  return ClickGives::CELLCHARACTER;
+  return ClickGives::cellcharacter;
 }
 
 void addclickregion(int16_t row, int16_t firstcolumn, int16_t lastcolumn, std::string_view keys) {
@@ -130,7 +130,7 @@ KeyCode getkey() {
     const Input input = getinput();
     if (!input.click) return input.key;
     KeyCode key;
-    if (clickkey(input, false, key) != ClickGives::NOTHING) return key;
+    if (clickkey(input, false, key) != ClickGives::nothing) return key;
   }
 }
 

@@ -8,12 +8,12 @@ scripts/deps.sh
 jobs="$(nproc)"
 
 echo "== build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDUEBOOK_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs" </dev/null
 
 echo "== build and test with the sanitizers"
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDUEBOOK_SANITIZE=ON
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDUEBOOK_SANITIZE=ON -DDUEBOOK_WERROR=ON
 cmake --build build-sanitize -j"$jobs"
 # faketime is preloaded before the sanitizer runtime in some tests. A
 # report ends the program with exit code 23, which no program of ours
