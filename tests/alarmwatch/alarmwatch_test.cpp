@@ -299,7 +299,7 @@ TEST_F(ChangeNights, OnTheSpringNightEachAlarmRingsWithinItsMinute) {
     const char* minute;  // the minute the watcher's clock shows at the ring
   };
   const Case cases[] = {
-      {setslot(10, 3, "0310AM", "ten past  "), "*** ALARM *** 03:10 AM ten past" + bell + "\n", "2026-03-29 03:10:00 CEST"},
+      {setslot(2, 3, "0302AM", "two past  "), "*** ALARM *** 03:02 AM two past" + bell + "\n", "2026-03-29 03:02:00 CEST"},
       {setslot(30, 2, "0230AM", "skipped  "), "*** ALARM *** 02:30 AM skipped" + bell + "\n", "2026-03-29 03:00:00 CEST"},
       {setslot(0, 3, "0300AM", "three  "), "*** ALARM *** 03:00 AM three" + bell + "\n", "2026-03-29 03:00:00 CEST"},
   };
@@ -332,7 +332,7 @@ TEST_F(ChangeNights, OnTheSpringNightEachAlarmRingsWithinItsMinute) {
   watcher.signal(SIGTERM);
   EXPECT_EQ(watcher.wait(), 0);
   EXPECT_EQ(watcher.err(), "");
-  EXPECT_EQ(watcher.out(), "1  03:10 AM  ten past\n2  02:30 AM  skipped\n3  03:00 AM  three\n" + cases[1].line +
+  EXPECT_EQ(watcher.out(), "1  03:02 AM  two past\n2  02:30 AM  skipped\n3  03:00 AM  three\n" + cases[1].line +
                                cases[2].line + cases[0].line)
       << "each rung once";
   EXPECT_EQ(readfile(alarms), withslotfreed(withslotfreed(withslotfreed(cases[0].slot + cases[1].slot + cases[2].slot +
