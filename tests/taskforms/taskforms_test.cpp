@@ -7,6 +7,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -78,7 +79,9 @@ class TaskForms : public ::testing::Test {
     dir = scratch->path();
   }
   void TearDown() override {
-    if (HasFailure()) scratch->keep();  // to look at what the forms stored
+    // DUEBOOK_KEEP_SCRATCH keeps a failed test's folder, to look at what
+    // the forms stored; else it goes like any other.
+    if (HasFailure() && std::getenv("DUEBOOK_KEEP_SCRATCH") != nullptr) scratch->keep();
   }
 
   void writedat(const std::string& content) { testfiles::writefile(dir / "project.dat", content); }
