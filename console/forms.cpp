@@ -310,7 +310,7 @@ void newscreen() {
   cls();
   fieldcount = 0;
   curfield = 0;
-  clearclickregions();
+  clearregions();
 }
 
 void textfield(int16_t row, int16_t column, char* text) { showtextfield(row, column, text, true); }

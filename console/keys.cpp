@@ -120,7 +120,7 @@ void addclickregion(int16_t row, int16_t firstcolumn, int16_t lastcolumn, std::s
   regions.push_back(ClickRegion{row, firstcolumn, lastcolumn, std::string(keys)});
 }
 
-void clearclickregions() {
+void clearregions() {
   regions.clear();
   queued.clear();
 }

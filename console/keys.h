@@ -27,7 +27,7 @@ KeyCode getkey();
 
 // Cells firstcolumn to lastcolumn of row (from 1) give keys when clicked.
 void addclickregion(int16_t row, int16_t firstcolumn, int16_t lastcolumn, std::string_view keys);
-void clearclickregions();
+void clearregions();
 
 // Hides the cursor, then waits as getkey does.
 KeyCode waitkey();

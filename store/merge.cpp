@@ -95,7 +95,7 @@ void mergetasks(Project* into, const Project* base, Project* theirs) {
 std::string taskkey(const Task& task) {
   std::string key;
   key.reserve(48 + 2 * TASKTEXTMAX);
-  appenddatecolumns(key, task);
+  appenddates(key, task);
   key.append(filetext(taskdescription(&task)));
   key += '\0';
   key.append(filetext(taskwaitingfor(&task)));

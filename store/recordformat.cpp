@@ -192,7 +192,7 @@ bool allrecords(std::string_view bytes, std::size_t& badline, std::string_view& 
   return true;
 }
 
-void appenddatecolumns(std::string& out, const Task& task) {
+void appenddates(std::string& out, const Task& task) {
   char columns[DATECOLUMNS];
   out.append(columns, std::size_t(putdatecolumns(columns, task) - columns));
 }

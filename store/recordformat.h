@@ -73,7 +73,7 @@ bool allrecords(std::string_view bytes, std::size_t& badline, std::string_view& 
 
 // The columns of a task's date record after its "d": the five dates and
 // the two flags, written as "1" when not 0.
-void appenddatecolumns(std::string& out, const Task& task);
+void appenddates(std::string& out, const Task& task);
 // The records of the projects of list: every record ended by LF, the tasks
 // in list order, a blank-only text left out.
 void appendrecords(std::string& out, const Project* list);
