@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/plannerdriver.h"
 #include "tests/support/testfiles.h"
 
 extern char** environ;
@@ -117,10 +118,7 @@ class PlannerTest : public ::testing::Test {
     start(arguments, date);
     ASSERT_TRUE(atmainmenu()) << term.screen();
   }
-  bool atmainmenu(int ms = TermHarness::WAITMS) {
-    return term.waitrow(20, "Enter the number of your choice (1-7):", ms) && term.waitrow(8, "Main Menu", ms) &&
-           term.waitquiet();
-  }
+  bool atmainmenu(int ms = TermHarness::WAITMS) { return plannerdriver::atmainmenu(term, ms); }
   // Types keys and lets the program draw what follows.
   void keys(std::string_view bytes) {
     term.type(bytes);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/plannerdriver.h"
 #include "tests/support/testfiles.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ TEST(ReportFromProjectMenu, UnwritableDestinationKeepsTheChangesForTheSave) {
   TermHarness term;
   ASSERT_TRUE(term.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH},
                          {"ORG_DATA=" + (folder / "data").string()}, (folder / "work").string()));
-  ASSERT_TRUE(term.waitfor("Main Menu")) << term.screen();
+  ASSERT_TRUE(plannerdriver::atmainmenu(term)) << term.screen();
   term.type("3");
   ASSERT_TRUE(term.waitfor("Add a New Project")) << term.screen();
   term.type("Office move\r");
@@ -71,7 +72,7 @@ TEST(ReportFromProjectMenu, DataFilesAreRefusedAndAskedAgain) {
   TermHarness term;
   ASSERT_TRUE(term.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH},
                          {"ORG_DATA=" + (folder / "data").string()}, (folder / "data").string()));
-  ASSERT_TRUE(term.waitfor("Main Menu")) << term.screen();
+  ASSERT_TRUE(plannerdriver::atmainmenu(term)) << term.screen();
   term.type("2");
   ASSERT_TRUE(term.waitfor("Warehouse move")) << term.screen();
   ASSERT_TRUE(term.waitquiet());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/planner/plannertest.h"
+#include "tests/support/plannerdriver.h"
 
 namespace plannertest {
 namespace {
@@ -169,7 +170,7 @@ TEST_F(Terminal, EveryWayOutResetsTheColoursBeforeTheCursorShows) {
     TermHarness run;
     usefixture("three.dat");
     ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
-    ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):"));
+    ASSERT_TRUE(plannerdriver::atmainmenu(run));
     ASSERT_TRUE(run.waitoutput(MOUSEON));
     if (way.key != nullptr)
       run.type(way.key);
@@ -240,7 +241,7 @@ TEST_F(Terminal, TerminalsOfEightyByTwentyFourAndLargerWork) {
     usefixture("three.dat");
     TermHarness run(rows, columns);
     ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
-    ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+    ASSERT_TRUE(plannerdriver::atmainmenu(run)) << run.screen();
     run.type("2");
     EXPECT_TRUE(run.waitrow(3, "Select a Project"));
     run.type("0\r");
@@ -301,7 +302,7 @@ TEST_F(Terminal, HelpOnTwentyFourRowsPutsTheLastRowBack) {
   usefixture("three.dat");
   TermHarness run(24, 80);
   ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
-  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  ASSERT_TRUE(plannerdriver::atmainmenu(run)) << run.screen();
   for (const char* key : {"2", "1", "\r", "3"}) {
     run.type(key);
     run.waitquiet();
@@ -320,7 +321,7 @@ TEST_F(Terminal, ResizeAndStopAndContinueDrawTheScreenAgain) {
   usefixture("three.dat");
   TermHarness run;
   ASSERT_TRUE(run.startjob({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
-  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):"));
+  ASSERT_TRUE(plannerdriver::atmainmenu(run));
   run.type("1");
   ASSERT_TRUE(run.waitrow(18, "Enter the number of your choice (0-4):"));
   run.waitquiet();
@@ -392,7 +393,7 @@ void expectredrawnasshown(TermHarness& run, int rows) {
 
 // From the main menu to the first page of "list Due dates".
 ::testing::AssertionResult openduedates(TermHarness& run) {
-  if (!run.waitrow(20, "Enter the number of your choice (1-7):"))
+  if (!plannerdriver::atmainmenu(run))
     return ::testing::AssertionFailure() << "no main menu:\n" << run.screen();
   run.type("1");
   if (!run.waitrow(18, "Enter the number of your choice (0-4):"))
@@ -447,7 +448,7 @@ TEST_F(Terminal, TallTerminalScrollsPagedOutputWhereTheScreenModelDoes) {
   ASSERT_TRUE(run.waitfor("Press any key to continue")) << run.screen();
   expectredrawnasshown(run, 51);
   run.type(" ");
-  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  ASSERT_TRUE(plannerdriver::atmainmenu(run)) << run.screen();
   run.type("7");
   EXPECT_EQ(run.waitexit(), 0);
   const std::string& out = run.output();
@@ -474,7 +475,7 @@ TEST_F(Terminal, TerminalOf24RowsKeepsPagedOutputWhereTheScreenModelHasIt) {
   run.type("\x1b");
   ASSERT_TRUE(run.waitfor("Press any key to continue")) << run.screen();
   run.type(" ");
-  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  ASSERT_TRUE(plannerdriver::atmainmenu(run)) << run.screen();
   run.type("7");
   EXPECT_EQ(run.waitexit(), 0);
 }
@@ -492,7 +493,7 @@ TEST_F(Terminal, TallTerminalShowsTheDashFReportAsTheModelHasIt) {
   EXPECT_TRUE(run.waitrow(25, "Press any key to continue")) << run.screen();
   expectredrawnasshown(run, 50);
   run.type(" ");
-  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  ASSERT_TRUE(plannerdriver::atmainmenu(run)) << run.screen();
   run.type("7");
   EXPECT_EQ(run.waitexit(), 0);
 }
@@ -567,7 +568,7 @@ TEST_F(Terminal, DueReportOfDescriptionsWithControlCharactersEndsEachLineRight) 
     EXPECT_NE(run.screen().find(line), std::string::npos) << line << "\n" << run.screen();
   EXPECT_EQ(rawcontrols(run.output()), "");
   run.type(" ");
-  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  ASSERT_TRUE(plannerdriver::atmainmenu(run)) << run.screen();
   run.type("7");
   EXPECT_EQ(run.waitexit(), 0);
 }
@@ -582,7 +583,7 @@ TEST_F(Terminal, DueDatesOfSixtyTasksPauseAfterEachScreenfulAndEscSkipsToTheEnd)
   writedata(file);
   TermHarness run(24, 80);
   ASSERT_TRUE(run.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()}));
-  ASSERT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):"));
+  ASSERT_TRUE(plannerdriver::atmainmenu(run));
   run.type("1");
   ASSERT_TRUE(run.waitrow(18, "Enter the number of your choice (0-4):"));
   run.waitquiet();
@@ -603,7 +604,7 @@ TEST_F(Terminal, DueDatesOfSixtyTasksPauseAfterEachScreenfulAndEscSkipsToTheEnd)
     ++pauses;
   EXPECT_EQ(pauses, 2) << "Esc skipped to the end without pausing again";
   run.type(" ");
-  EXPECT_TRUE(run.waitrow(20, "Enter the number of your choice (1-7):")) << run.screen();
+  EXPECT_TRUE(plannerdriver::atmainmenu(run)) << run.screen();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/plannerdriver.h"
 #include "tests/store/storetest.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST_F(BadData, DuebookSurvivesTheFileAndSavesItClean) {
   term.waitquiet();
   EXPECT_NE(term.output().find("Invalid record type\r\n\0NUL first\r\nRecord skipped."s), std::string::npos);
   term.type(" ");
-  ASSERT_TRUE(term.waitrow(20, "Enter the number of your choice (1-7):")) << term.screen();
+  ASSERT_TRUE(plannerdriver::atmainmenu(term)) << term.screen();
   term.waitquiet();
   term.type("7");
   EXPECT_EQ(term.waitexit(), 0) << term.screen();

@@ -26,14 +26,14 @@
 #include <vector>
 
 #include "tests/harness/termharness.h"
-#include "tests/reliability/mainmenu.h"
+#include "tests/support/plannerdriver.h"
 #include "tests/support/testfiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using reliability::addproject;
-using reliability::atmainmenu;
+using plannerdriver::addproject;
+using plannerdriver::atmainmenu;
 using testfiles::readfile;
 using testfiles::tryreadfile;
 using testfiles::writefile;

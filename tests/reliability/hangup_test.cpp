@@ -13,14 +13,14 @@
 #include <string>
 
 #include "tests/harness/termharness.h"
-#include "tests/reliability/mainmenu.h"
+#include "tests/support/plannerdriver.h"
 #include "tests/support/testfiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using reliability::addproject;
-using reliability::atmainmenu;
+using plannerdriver::addproject;
+using plannerdriver::atmainmenu;
 
 const std::string datafile =
     "hAlpha\nd                27/01/10                00\ntFirst task\nw\n"

@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "tests/harness/termharness.h"
-#include "tests/reliability/mainmenu.h"
+#include "tests/support/plannerdriver.h"
 #include "tests/support/testfiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using reliability::addproject;
-using reliability::atmainmenu;
+using plannerdriver::addproject;
+using plannerdriver::atmainmenu;
 
 const std::string U = "        ";
 const std::string datafile =

@@ -15,14 +15,14 @@
 #include <string>
 
 #include "tests/harness/termharness.h"
-#include "tests/reliability/mainmenu.h"
+#include "tests/support/plannerdriver.h"
 #include "tests/support/testfiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using reliability::addproject;
-using reliability::atmainmenu;
+using plannerdriver::addproject;
+using plannerdriver::atmainmenu;
 using testfiles::readfile;
 using testfiles::writefile;
 

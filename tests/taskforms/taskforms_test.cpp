@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/plannerdriver.h"
 #include "tests/support/testfiles.h"
 
 namespace {
@@ -138,7 +139,7 @@ class TaskForms : public ::testing::Test {
 
   // From the main menu of the real program into its first project's menu.
   bool openfirstproject() {
-    if (!term->waitfor("Enter the number of your choice (1-7):")) return false;
+    if (!plannerdriver::atmainmenu(*term)) return false;
     term->type("2");
     if (!term->waitfor("0 for none -->") || !term->waitcursor(23, 62)) return false;
     term->type("1\r");
@@ -861,14 +862,14 @@ TEST_F(TaskForms, TextChangedAgainAfterASaveInTheSameRun) {
     term->type("0");
   };
   updatedescription("First");
-  ASSERT_TRUE(term->waitfor("Enter the number of your choice (1-7):")) << term->screen();
+  ASSERT_TRUE(plannerdriver::atmainmenu(*term)) << term->screen();
   term->waitquiet(50);
   term->type("5");
   ASSERT_TRUE(term->waitfor("Done.")) << term->screen();
   term->type(" ");
   EXPECT_EQ(readfile("project.dat"), "hGarden\n" + due + "\ntFirst\nwNobody\n");
   updatedescription("Second");
-  ASSERT_TRUE(term->waitfor("Enter the number of your choice (1-7):")) << term->screen();
+  ASSERT_TRUE(plannerdriver::atmainmenu(*term)) << term->screen();
   term->waitquiet(50);
   term->type("7");
   ASSERT_EQ(term->waitexit(), 0) << term->screen();

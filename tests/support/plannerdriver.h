@@ -1,5 +1,6 @@
-// The main menu of a duebook run under the terminal harness, as the tests
-// of this folder reach it and come back to it.
+// The planner as the screen tests drive it under the terminal harness:
+// the main menu waited for, a project added through it. Every screen test
+// reaches the main menu through atmainmenu.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 
 #include "tests/harness/termharness.h"
 
-namespace reliability {
+namespace plannerdriver {
 
 // The main menu is drawn, with its prompt, and the program waits for a key.
 inline bool atmainmenu(TermHarness& term, int ms = TermHarness::WAITMS) {
@@ -28,4 +29,4 @@ inline void addproject(TermHarness& term, const std::string& name = "Added") {
   ASSERT_TRUE(atmainmenu(term)) << term.screen();
 }
 
-}  // namespace reliability
+}  // namespace plannerdriver
