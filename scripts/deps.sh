@@ -5,7 +5,7 @@ set -eu
 
 packages="g++ cmake make pkg-config libvterm-dev libgtest-dev
 libgmock-dev libbenchmark-dev faketime strace man-db clang
-python3-icalendar dpkg-dev file git util-linux"
+python3-icalendar dpkg-dev file git util-linux tzdata"
 
 if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
 updated=""
