@@ -7,8 +7,27 @@
 #include <vector>
 
 #include "console/keydecoder.h"
+#include "console/keycodes.h"
 
 namespace {
+
+// A key without a character by its name, as console/keycodes.h names it;
+// any other code as its number.
+std::string keyname(KeyCode code) {
+  struct Named {
+    KeyCode code;
+    const char* name;
+  };
+  static constexpr Named named[] = {
+      {KEY_UP, "Up"},         {KEY_DOWN, "Down"},   {KEY_LEFT, "Left"},     {KEY_RIGHT, "Right"},
+      {KEY_DELETE, "Delete"}, {KEY_HOME, "Home"},   {KEY_END, "End"},       {KEY_PGUP, "PgUp"},
+      {KEY_PGDN, "PgDn"},     {KEY_INSERT, "Insert"}, {KEY_F11, "F11"},     {KEY_F12, "F12"},
+  };
+  for (const Named& n : named)
+    if (n.code == code) return n.name;
+  if (code >= KEY_F1 && code <= KEY_F1 + 9 * 256 && code % 256 == 0) return "F" + std::to_string((code - KEY_F1) / 256 + 1);
+  return std::to_string(code);
+}
 
 // Every key code decoded from bytes pushed in pieces (as reads give
 // them); at the end, as after the short wait, an unfinished sequence is
@@ -19,7 +38,7 @@ std::string decodepieces(const std::vector<std::string_view>& pieces, bool flush
   auto add = [&](const KeyEvent& e) {
     if (!result.empty()) result += ' ';
     switch (e.kind) {
-      case KeyEvent::KEY: result += std::to_string(e.code); break;
+      case KeyEvent::KEY: result += keyname(e.code); break;
       case KeyEvent::PRESS: result += "press"; break;
       case KeyEvent::DRAG: result += "drag"; break;
       case KeyEvent::RELEASE: result += "release"; break;
@@ -48,18 +67,18 @@ struct Case {
 
 TEST(KeyDecoder, KeysOfXtermAndTheLinuxConsole) {
   const Case cases[] = {
-      {"\x1b[A\x1b[B\x1b[D\x1b[C", "18432 20480 19200 19712", "normal cursor keys"},
-      {"\x1bOA\x1bOB\x1bOD\x1bOC", "18432 20480 19200 19712", "application cursor keys"},
-      {"\x1b[1;5A\x1b[1;2C", "18432 19712", "modifiers are ignored"},
-      {"\x1b[H\x1b[F\x1bOH\x1bOF", "18176 20224 18176 20224", "xterm Home and End"},
-      {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", "18176 20224 18176 20224", "Linux console and rxvt Home, End"},
-      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", "20992 21248 18688 20736", "Insert Delete PgUp PgDn"},
-      {"\x1b[3;5~", "21248", "Ctrl-Delete is Delete"},
-      {"\x1bOP\x1bOQ\x1bOR\x1bOS", "15104 15360 15616 15872", "xterm F1-F4"},
-      {"\x1b[1;2P\x1b[11~\x1b[14~", "15104 15104 15872", "F1 with Shift, vt220 F1 and F4"},
-      {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", "16128 16384 16640 16896 17152 17408", "F5-F10"},
-      {"\x1b[23~\x1b[24~", "34048 34304", "F11 F12"},
-      {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", "15104 15360 15616 15872 16128", "Linux console F1-F5"},
+      {"\x1b[A\x1b[B\x1b[D\x1b[C", "Up Down Left Right", "normal cursor keys"},
+      {"\x1bOA\x1bOB\x1bOD\x1bOC", "Up Down Left Right", "application cursor keys"},
+      {"\x1b[1;5A\x1b[1;2C", "Up Right", "modifiers are ignored"},
+      {"\x1b[H\x1b[F\x1bOH\x1bOF", "Home End Home End", "xterm Home and End"},
+      {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", "Home End Home End", "Linux console and rxvt Home, End"},
+      {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", "Insert Delete PgUp PgDn", "Insert Delete PgUp PgDn"},
+      {"\x1b[3;5~", "Delete", "Ctrl-Delete is Delete"},
+      {"\x1bOP\x1bOQ\x1bOR\x1bOS", "F1 F2 F3 F4", "xterm F1-F4"},
+      {"\x1b[1;2P\x1b[11~\x1b[14~", "F1 F1 F4", "F1 with Shift, vt220 F1 and F4"},
+      {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", "F5 F6 F7 F8 F9 F10", "F5-F10"},
+      {"\x1b[23~\x1b[24~", "F11 F12", "F11 F12"},
+      {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", "F1 F2 F3 F4 F5", "Linux console F1-F5"},
       {"\x1bOM", "13", "keypad Enter"},
       {"\r\t\x08\x7f", "13 9 8 127", "Enter Tab Backspace DEL"},
       {"\x01\x11\x13\x1a", "1 17 19 26", "Ctrl-letters"},
@@ -72,7 +91,7 @@ TEST(KeyDecoder, EscAloneOrFollowedByOtherBytes) {
   const Case cases[] = {
       {"\x1b", "27", "lone Esc, once the wait is over"},
       {"\x1b\x1b", "27 27", "two Escs"},
-      {"\x1b\x1b[A", "27 18432", "Esc then an arrow"},
+      {"\x1b\x1b[A", "27 Up", "Esc then an arrow"},
       {"\x1b[1;5", "", "a sequence cut short gives no key"},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeall(c.bytes), c.codes) << c.what;
@@ -177,7 +196,7 @@ TEST(KeyDecoder, ControlStringsAreConsumedWhole) {
       {"\x1bPq#0;2;0;0;0\x1b\\" "a", "97", "DCS"},
       {"\x1b_Gi=1;OK\x1b\\" "a", "97", "APC"},
       {"\x1b^private\x1b\\" "a", "97", "PM"},
-      {"\x1b]0;title\x1b[A", "18432", "an Esc ends a string and starts a key"},
+      {"\x1b]0;title\x1b[A", "Up", "an Esc ends a string and starts a key"},
       {longcsi.c_str(), "", "a 400-byte CSI"},
       {"\x1b[200~pasted\x1b[201~", "112 97 115 116 101 100", "bracketed paste markers"},
       {"\x1b[?1;2c\x1b[12;40R", "", "terminal replies"},
