@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/pathfolder.h"
 #include "store/datapaths.h"
 #include "store/fileops.h"
@@ -139,12 +140,12 @@ bool writecopy(StoreReport& report) {
   return true;
 }
 
-// A save of a run that could not read the data file: the data goes to the
-// run's copy, and the note says where.
-void savecopy(StoreReport& report, const std::string& path) {
-  if (writecopy(report))
-    addnote(report, "*** WARNING *** " + path + " was not read whole: the data is written to " + copypath +
-                        " instead\n");
+// The data to the run's copy instead of the data file, with a note that
+// names the copy between before and after. False when it failed (noted).
+bool savebeside(StoreReport& report, const std::string& before, const std::string& after) {
+  if (!writecopy(report)) return false;
+  addnote(report, before + copypath + after);
+  return true;
 }
 
 // The number of a copy's file name: 0 for savpath's own, n for savpath.n
@@ -156,31 +157,19 @@ long copynumber(std::string_view name, std::string_view own) {
   if (name.size() < 2 || name.size() > 9 || name[0] != '.' || name[1] == '0') return -1;
   long number = 0;
   for (const char digit : name.substr(1)) {
-    if (digit < '0' || digit > '9') return -1;
+    if (!isasciidigit(digit)) return -1;
     number = number * 10 + (digit - '0');
   }
   return number;
 }
-
-// Counts the projects of a file's records.
-class ProjectCount : public RecordSink {
- public:
-  void project(const Project&) override { ++projects; }
-  void task(const Task&) override {}
-  void skipped(const char*, std::string_view) override {}
-  std::size_t projects = 0;
-};
 
 // Why bytes another program saved cannot be merged, or empty when they
 // can: every line must be a record the load takes, the last one whole, and
 // a file of no records (nothing, NULs, blanks) while the base held projects
 // is one cut to nothing.
 std::string notreadwhole(std::string_view bytes) {
-  if (bytes.find_first_not_of(std::string_view(" \0\r\n", 4)) == std::string_view::npos) {
-    ProjectCount base;
-    takerecords(basebytes, base, false);
-    return base.projects != 0 ? "it is empty" : "";
-  }
+  if (bytes.find_first_not_of(std::string_view(" \0\r\n", 4)) == std::string_view::npos)
+    return countrecords(basebytes).projects != 0 ? "it is empty" : "";
   std::size_t line = 0;
   std::string_view record;
   if (!allrecords(bytes, line, record)) return "line " + std::to_string(line) + " is not a record";
@@ -209,9 +198,7 @@ bool mergeifchanged(const std::string& path, const Project* keep, FileIdentity& 
     // Merging what was not read whole would drop what it lost: this save
     // and every later one of the run go to the run's copy.
     datanotread = true;
-    if (writecopy(report))
-      addnote(report, path + " was changed elsewhere and could not be read whole (" + why + "): saved to " +
-                          copypath + "\n");
+    savebeside(report, path + " was changed elsewhere and could not be read whole (" + why + "): saved to ", "\n");
     return false;
   }
   StoreReport ignored;
@@ -290,7 +277,7 @@ constexpr int SAVETRIES = 3;
 StoreReport savefile(const std::string& path, const Project* keep) {
   StoreReport report;
   if (datanotread) {
-    savecopy(report, path);
+    savebeside(report, "*** WARNING *** " + path + " was not read whole: the data is written to ", " instead\n");
     return report;
   }
   for (int attempt = 0; attempt < SAVETRIES; ++attempt) {
@@ -299,11 +286,9 @@ StoreReport savefile(const std::string& path, const Project* keep) {
     // try looks again: a file put in place meanwhile may be such a link.
     const PathState now = pathstate(path);
     if (const std::string why = notasread(datastate, now); !why.empty()) {
-      if (writecopy(report)) {
-        addnote(report, "*** WARNING *** " + path + " " + why + ": the data is written to " + copypath + " instead\n");
-        // The link's text is another's: shown as stored.
+      // The link's text is another's: shown as stored.
+      if (savebeside(report, "*** WARNING *** " + path + " " + why + ": the data is written to ", " instead\n"))
         report.notes.back().recordlength = report.notes.back().text.size() - 1;
-      }
       return report;
     }
     const std::string target = now.kind == PathKind::link ? now.target : path;
@@ -338,9 +323,9 @@ StoreReport savefile(const std::string& path, const Project* keep) {
     }
   }
   datanotread = true;
-  if (writecopy(report))
-    addnote(report, path + " was replaced by another program during each of " + std::to_string(SAVETRIES) +
-                        " saves: the data is written to " + copypath + " instead\n");
+  savebeside(report, path + " was replaced by another program during each of " + std::to_string(SAVETRIES) +
+                         " saves: the data is written to ",
+             " instead\n");
   return report;
 }
 

@@ -159,23 +159,25 @@ char* puttext(char* at, char kind, std::string_view text) {
   return at;
 }
 
-}  // namespace
-
-namespace {
-
-// Tells whether a record was skipped.
-class SkipCheck : public RecordSink {
+// Counts the projects and notes a skipped record.
+class RecordCounter : public RecordSink {
  public:
-  void project(const Project&) override {}
+  void project(const Project&) override { ++count.projects; }
   void task(const Task&) override {}
-  void skipped(const char*, std::string_view) override { bad = true; }
-  bool bad = false;
+  void skipped(const char*, std::string_view) override { count.skipped = true; }
+  RecordCount count;
 };
 
 }  // namespace
 
+RecordCount countrecords(std::string_view bytes) {
+  RecordCounter counter;
+  takerecords(bytes, counter, false);
+  return counter.count;
+}
+
 bool allrecords(std::string_view bytes, std::size_t& badline, std::string_view& badrecord) {
-  SkipCheck check;
+  RecordCounter check;
   RecordRules rules(check, false);
   std::size_t line = 0, take = 0;
   for (std::string_view rest = bytes; const std::size_t used = splitrecord(rest, true, take); rest.remove_prefix(used)) {
@@ -183,7 +185,7 @@ bool allrecords(std::string_view bytes, std::size_t& badline, std::string_view& 
     const std::string_view record = rest.substr(0, take);
     rules.take(record);
     const bool cut = used == rest.size() && used == take && !(record[0] == 'd' && take >= DATERECORD);
-    if (check.bad || cut) {
+    if (check.count.skipped || cut) {
       badline = line;
       badrecord = record;
       return false;

@@ -65,6 +65,14 @@ class RecordRules {
 // Every record of bytes through the rules into sink.
 void takerecords(std::string_view bytes, RecordSink& sink, bool fields = true);
 
+// What the rules make of bytes, checked only: how many projects they
+// hold, and whether the load would skip a record.
+struct RecordCount {
+  std::size_t projects = 0;
+  bool skipped = false;
+};
+RecordCount countrecords(std::string_view bytes);
+
 // Whether bytes read whole as records: false, with the number of the first
 // line that is no record the load takes and that line, where one is not.
 // A last line without its line end may be cut short, so it counts as one

@@ -14,15 +14,13 @@ namespace {
 // list order when the project is complete; skipped records go to report.
 class ProjectOrder : public RecordSink {
  public:
-  ProjectOrder(RecordVisitor* visitor, StoreReport& report) : visitor_(visitor), report_(report) {}
+  ProjectOrder(RecordVisitor& visitor, StoreReport& report) : visitor_(visitor), report_(report) {}
 
   void project(const Project& project) override {
     endproject();
-    if (visitor_ != nullptr) visitor_->project(project);
+    visitor_.project(project);
   }
-  void task(const Task& task) override {
-    if (visitor_ != nullptr) tasks_.push_back(task);
-  }
+  void task(const Task& task) override { tasks_.push_back(task); }
   void skipped(const char* message, std::string_view record) override { noteskipped(report_, message, record); }
 
   void endproject() {
@@ -35,12 +33,12 @@ class ProjectOrder : public RecordSink {
     // Every file the planner wrote is in order already.
     if (!std::is_sorted(order.begin(), order.end(), keybefore))
       std::stable_sort(order.begin(), order.end(), keybefore);
-    for (const Task* task : order) visitor_->task(*task);
+    for (const Task* task : order) visitor_.task(*task);
     tasks_.clear();
   }
 
  private:
-  RecordVisitor* visitor_;  // null: the records are only checked
+  RecordVisitor& visitor_;
   StoreReport& report_;
   std::vector<Task> tasks_;
 };
@@ -48,12 +46,9 @@ class ProjectOrder : public RecordSink {
 }  // namespace
 
 bool walkrecords(std::string_view bytes, RecordVisitor& visitor) {
-  StoreReport check;
-  ProjectOrder checker(nullptr, check);
-  takerecords(bytes, checker, false);
-  if (check.skipped != 0) return false;
+  if (countrecords(bytes).skipped) return false;
   StoreReport ignored;
-  ProjectOrder walk(&visitor, ignored);
+  ProjectOrder walk(visitor, ignored);
   takerecords(bytes, walk);
   walk.endproject();
   return true;
@@ -70,7 +65,7 @@ void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& repo
       notefailure(report, step, path, error);
     return;
   }
-  ProjectOrder walk(&visitor, report);
+  ProjectOrder walk(visitor, report);
   RecordRules rules(walk);
   std::string_view record;
   int got = 0;
