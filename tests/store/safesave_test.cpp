@@ -24,6 +24,8 @@ using namespace storetest;
 
 const std::string original = "hGarden\nd                89/12/1589/11/0189/11/3010\ntDig the beds\nw\n";
 const std::string added = "hAdded\n";
+// Another user's private file, a data file too, so that a merge would take it.
+const std::string secret = "hPrivate\nd                27/01/10                00\ntSecret\nw\n";
 
 class SafeSave : public ::testing::Test {
  protected:
@@ -61,6 +63,10 @@ class SafeSave : public ::testing::Test {
     EXPECT_EQ(stat(path.c_str(), &status), 0);
     return status.st_mode & 07777;
   }
+
+  // The data loaded and changed here, and a private file outside, which
+  // plantedlink names for a test to plant as a link during the save.
+  fs::path plantafterload(const testfiles::ScratchFolder& outside);
 
   ScratchFolder folder;
 };
@@ -130,7 +136,6 @@ TEST_F(SafeSave, SymbolicLinkAsTheDataFileStaysOneAndItsTargetIsReplaced) {
 // nothing is written through it, no project.bak is a name of it, and the
 // data is in project.sav with the reason.
 TEST_F(SafeSave, DataFileThatIsNotWhatItWasAtTheLoadIsNeitherReplacedNorWrittenThrough) {
-  const std::string secret = "hPrivate\nd                27/01/10                00\ntSecret\nw\n";
   testfiles::ScratchFolder outside("storetest-private");
   const fs::path privatefile = outside / "project.dat";
   const fs::path synced = folder / "synced";
@@ -189,24 +194,31 @@ TEST_F(SafeSave, DataFileThatIsNotWhatItWasAtTheLoadIsNeitherReplacedNorWrittenT
 // its read and before its new file takes the name: the save begins anew,
 // looks again, and the link is neither written through nor merged.
 fs::path plantedlink;
-int plantbeforeexchange(const char* from, const char* to, unsigned flags) {
-  if (flags == RENAME_EXCHANGE && !plantedlink.empty()) {
-    const fs::path planted = fs::path(to).parent_path() / "planted";
-    fs::create_symlink(std::exchange(plantedlink, {}), planted);
-    fs::rename(planted, to);
-  }
-  return systemfileops.rename2(from, to, flags);
-}
 
-TEST_F(SafeSave, LinkPutInPlaceDuringTheSaveIsSeenWhenTheSaveBeginsAnew) {
-  const std::string secret = "hPrivate\nd                27/01/10                00\ntSecret\nw\n";
-  testfiles::ScratchFolder outside("storetest-private");
+fs::path SafeSave::plantafterload(const testfiles::ScratchFolder& outside) {
   const fs::path privatefile = outside / "project.dat";
   writefile(privatefile, secret);
   writefile(folder / "project.dat", original);
   load();
   addproject();
   plantedlink = privatefile;
+  return privatefile;
+}
+
+// Renames a link to plantedlink over path, once.
+void plantlinkat(const fs::path& path) {
+  const fs::path planted = path.parent_path() / "planted";
+  fs::create_symlink(std::exchange(plantedlink, {}), planted);
+  fs::rename(planted, path);
+}
+int plantbeforeexchange(const char* from, const char* to, unsigned flags) {
+  if (flags == RENAME_EXCHANGE && !plantedlink.empty()) plantlinkat(to);
+  return systemfileops.rename2(from, to, flags);
+}
+
+TEST_F(SafeSave, LinkPutInPlaceDuringTheSaveIsSeenWhenTheSaveBeginsAnew) {
+  testfiles::ScratchFolder outside("storetest-private");
+  const fs::path privatefile = plantafterload(outside);
   fileops.rename2 = plantbeforeexchange;
   EXPECT_EQ(save(), "Writing output file...\n*** WARNING *** " + datpath + " has become a symbolic link to " +
                         privatefile.string() + " since it was read: the data is written to " + savpath +
@@ -222,23 +234,13 @@ TEST_F(SafeSave, LinkPutInPlaceDuringTheSaveIsSeenWhenTheSaveBeginsAnew) {
 // again to see whether it changed: the read does not go through it, so
 // none of the private file's records come into the planner's data.
 int plantbeforeread(const char* path, int flags, mode_t mode) {
-  if (!plantedlink.empty() && (flags & O_ACCMODE) == O_RDONLY && datpath == path) {
-    const fs::path planted = fs::path(datpath).parent_path() / "planted";
-    fs::create_symlink(std::exchange(plantedlink, {}), planted);
-    fs::rename(planted, datpath);
-  }
+  if (!plantedlink.empty() && (flags & O_ACCMODE) == O_RDONLY && datpath == path) plantlinkat(datpath);
   return systemfileops.open(path, flags, mode);
 }
 
 TEST_F(SafeSave, LinkPutInPlaceAsTheSaveReadsIsNotReadThrough) {
-  const std::string secret = "hPrivate\nd                27/01/10                00\ntSecret\nw\n";
   testfiles::ScratchFolder outside("storetest-private");
-  const fs::path privatefile = outside / "project.dat";
-  writefile(privatefile, secret);
-  writefile(folder / "project.dat", original);
-  load();
-  addproject();
-  plantedlink = privatefile;
+  const fs::path privatefile = plantafterload(outside);
   fileops.open = plantbeforeread;
   const std::string said = save(0);
   fileops = systemfileops;
