@@ -16,7 +16,6 @@
 #include "planner/loadsave.h"
 #include "planner/mergedriver.h"
 #include "planner/version.h"
-#include "store/datafile.h"
 #include "store/storereport.h"
 #include "store/datapaths.h"
 
@@ -82,20 +81,16 @@ int printversion(int, char**) {
 int endreport(int attention) { return finishoutput(attention != 0 ? exitattention : exitdone); }
 
 // The report straight from the file's bytes, as "-f" writes it; where the
-// file holds a record the load skips, the load of the same bytes (its
+// file is not read whole or holds a record the load skips, the load (its
 // messages on standard error) and the report of its records.
 int printreport(int, char**) try {
   quietpaths();
   std::string_view bytes;
-  if (!readdata(bytes)) {
-    timestamp(startstamp);
-    const bool loaded = quietnotes(loadfile(datpath));
-    const int attention = duereport();
-    return loaded ? endreport(attention) : finishoutput(exitfailed);
-  }
-  if (const int attention = duereportfrom(bytes); attention >= 0) return endreport(attention);
-  quietnotes(loadfrom(std::string(bytes)));
-  return endreport(duereport());
+  if (readdata(bytes))
+    if (const int attention = duereportfrom(bytes); attention >= 0) return endreport(attention);
+  const bool loaded = quietnotes(loadrecords());
+  const int attention = duereport();
+  return loaded ? endreport(attention) : finishoutput(exitfailed);
 } catch (const std::bad_alloc&) {
   nomemory();
 }

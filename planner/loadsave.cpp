@@ -37,16 +37,22 @@ bool haveread = false;
 
 }  // namespace
 
-void startdate(char (&date)[9]) {
-  std::memcpy(date, startstamp, 8);
+namespace {
+
+// The DateText a stamp begins with.
+void dateofstamp(const char* stamp, char (&date)[9]) {
+  std::memcpy(date, stamp, 8);
   date[8] = '\0';
 }
+
+}  // namespace
+
+void startdate(char (&date)[9]) { dateofstamp(startstamp, date); }
 
 void currentdate(char (&date)[9]) {
   char stamp[18];
   timestamp(stamp);
-  std::memcpy(date, stamp, 8);
-  date[8] = '\0';
+  dateofstamp(stamp, date);
 }
 
 void writenote(const StoreNote& note) {
@@ -78,12 +84,17 @@ bool readdata(std::string_view& bytes) try {
   nomemory();
 }
 
-void loaddata() try {
+StoreReport loadrecords() {
   // After readdata the day of the start stays the one the report counted
   // from, and the file is not read again.
   if (!haveread) timestamp(startstamp);
-  const StoreReport report = haveread ? loadfrom(std::exchange(readahead, {})) : loadfile(datpath);
+  StoreReport report = haveread ? loadfrom(std::exchange(readahead, {})) : loadfile(datpath);
   haveread = false;
+  return report;
+}
+
+void loaddata() try {
+  const StoreReport report = loadrecords();
   shownotes(report);
   if (report.skipped != 0) changed = 1;
 } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/records.h"
+#include "store/storereport.h"
 
 extern char startstamp[18];  // "yy/mm/dd hh:mm:ss", taken when the data is read
 // The project a screen holds while a save may run: a merge never removes it.
@@ -37,6 +38,9 @@ void writenote(const StoreNote& note);
 // After readdata, the records are built from the bytes it read (startstamp
 // kept, the file not read again).
 void loaddata();
+// The same load without showing its notes: they are the caller's. Memory
+// running out throws std::bad_alloc.
+StoreReport loadrecords();
 // Takes startstamp and reads datpath whole into memory of the planner's
 // own, for the login report: true, with the bytes (valid until the records
 // are built), when it was read whole. What another program does to the file
