@@ -97,9 +97,10 @@ void endcall() {
     checkstream();
 }
 
-// Runs of ASCII go out as they are; only bytes 128-255 are translated, so
-// a long report costs no copy.
-void translate(std::string_view bytes, bool model) {
+// Hands bytes to out in their UTF-8 form. Runs of ASCII go as they are;
+// only bytes 128-255 are translated, so a long report costs no copy.
+template <typename Out>
+void translateto(std::string_view bytes, Out out) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     // Eight bytes at a time while none of them has its high bit set.
@@ -112,11 +113,30 @@ void translate(std::string_view bytes, bool model) {
     if (i >= bytes.size()) break;
     const auto c = static_cast<unsigned char>(bytes[i]);
     if (c < 128) continue;
-    if (i > start) emit(bytes.substr(start, i - start), model);
-    emit(cp437utf8(c), model);
+    if (i > start) out(bytes.substr(start, i - start));
+    out(cp437utf8(c));
     start = i + 1;
   }
-  if (start < bytes.size()) emit(bytes.substr(start), model);
+  if (start < bytes.size()) out(bytes.substr(start));
+}
+
+// The same for a text from the user's data: its control characters as
+// the code page's glyphs.
+template <typename Out>
+void translatestored(std::string_view text, Out out) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == 0 || !iscontrol(c)) continue;  // NUL is no stored character: as it is
+    translateto(text.substr(start, i - start), out);
+    out(cp437controlglyph(c));
+    start = i + 1;
+  }
+  translateto(text.substr(start), out);
+}
+
+void translate(std::string_view bytes, bool model) {
+  translateto(bytes, [model](std::string_view part) { emit(part, model); });
 }
 
 }  // namespace
@@ -128,30 +148,14 @@ void conwrite(std::string_view bytes) {
 
 void conwritestored(std::string_view text) {
   const bool model = screenmodelactive();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 0 || !iscontrol(c)) continue;  // NUL is no stored character: as it is
-    translate(text.substr(start, i - start), model);
-    emit(cp437controlglyph(c), model);
-    start = i + 1;
-  }
-  translate(text.substr(start), model);
+  translatestored(text, [model](std::string_view part) { emit(part, model); });
   endcall();
 }
 
 void errwritestored(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 128)
-      out += cp437utf8(code);
-    else if (code != 0 && iscontrol(code))
-      out += cp437controlglyph(code);
-    else
-      out += c;
-  }
+  translatestored(text, [&out](std::string_view part) { out.append(part); });
   std::fwrite(out.data(), 1, out.size(), stderr);
 }
 
