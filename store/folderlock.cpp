@@ -110,8 +110,7 @@ int lockfolder(const std::string& path, std::string& told) {
   // Not through a link (a planted one must not make the planner write into
   // its target) and without waiting on a FIFO. Read-only is no lock: the
   // file then is another user's, who could hold it against this one.
-  FileDescriptor file(retryeintr(
-      [&] { return open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666); }));
+  FileDescriptor file = openfile(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (!file.valid()) return cannotopen(path, errno, told);
   struct stat status;
   if (fstat(file.get(), &status) != 0) {
