@@ -5,6 +5,7 @@ set -eu
 
 packages="g++ cmake make pkg-config libvterm-dev libgtest-dev
 libgmock-dev libbenchmark-dev faketime strace man-db clang
+libical-dev radicale vdirsyncer todoman python3-caldav
 python3-icalendar dpkg-dev file git util-linux tzdata"
 
 if [ "$(id -u)" -eq 0 ]; then as_root=""; else as_root="sudo"; fi
