@@ -15,6 +15,7 @@
 #include "planner/icsexport.h"
 #include "planner/loadsave.h"
 #include "planner/mergedriver.h"
+#include "planner/syncrun.h"
 #include "planner/version.h"
 #include "store/storereport.h"
 #include "store/datapaths.h"
@@ -36,6 +37,10 @@ constexpr std::string_view usage =
     "                            file to standard output\n"
     "  --merge BASE OURS THEIRS  merge two changed copies of a data file into\n"
     "                            OURS (a git merge driver)\n"
+    "  --sync DIR                keep the vdir DIR (a folder of .ics files, as\n"
+    "                            vdirsyncer keeps it) in step with the tasks, both\n"
+    "                            ways; exit status 0 when done, 1 on an error, 75\n"
+    "                            when a planner holds the data folder\n"
     "  -h, --help                show this help and end\n"
     "  --version                 show the version and end\n"
     "\n"
@@ -54,15 +59,6 @@ int finishoutput(int code) {
   if (conflush()) return code;
   std::fprintf(stderr, "duebook: cannot write standard output: %s\n", std::strerror(errno));
   return exitfailed;
-}
-
-// The notes of a load for a command on standard error, without their key
-// waits. False when the file is there but could not be read whole; a
-// missing file is an empty planner.
-bool quietnotes(const StoreReport& report) {
-  for (const StoreNote& note : report.notes)
-    if (!note.keywait && !note.aboutsaves) writenote(note);
-  return report.failed == StoreStep::none || (report.failed == StoreStep::open && report.error == ENOENT);
 }
 
 // The paths of the data files, makename's messages on standard error.
@@ -88,7 +84,7 @@ int printreport(int, char**) try {
   std::string_view bytes;
   if (readdata(bytes))
     if (const int attention = duereportfrom(bytes); attention >= 0) return endreport(attention);
-  const bool loaded = quietnotes(loadrecords());
+  const bool loaded = writeloadnotes(loadrecords());
   const int attention = duereport();
   return loaded ? endreport(attention) : finishoutput(exitfailed);
 } catch (const std::bad_alloc&) {
@@ -108,13 +104,25 @@ int exportcalendar(int argc, char** argv) try {
   }
   quietpaths();
   timestamp(startstamp);
-  if (!quietnotes(icsexport(datpath))) return finishoutput(exitfailed);
+  if (!writeloadnotes(icsexport(datpath))) return finishoutput(exitfailed);
   return finishoutput(exitdone);
 } catch (const std::bad_alloc&) {
   nomemory();
 }
 
 int merge(int argc, char** argv) { return mergedriver(argc - 2, argv + 2); }
+
+int sync(int argc, char** argv) try {
+  if (argc < 3) {
+    std::fprintf(stderr, "duebook: --sync needs a folder: duebook --sync DIR\n");
+    return exitfailed;
+  }
+  quietpaths();
+  timestamp(startstamp);
+  return syncfolder(argv[2]);
+} catch (const std::bad_alloc&) {
+  nomemory();
+}
 
 struct Command {
   const char* argument;
@@ -128,6 +136,7 @@ const Command commands[] = {
     {"--report", printreport},
     {"--export", exportcalendar},
     {"--merge", merge},
+    {"--sync", sync},
 };
 
 }  // namespace
