@@ -16,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/fileops.h"
@@ -220,10 +221,7 @@ class SaveFaults : public ::testing::Test {
       olddat += "hProject " + std::to_string(i) + "\n" + line + "tTask " + std::to_string(i) + "\n";
     }
     reset();
-    Keys none("");
-    Capture out;
-    loaddata();
-    EXPECT_EQ(out.text(), "");
+    loadquietly();
     addchange();
 
     // A clean save shows the steps and the new bytes.
@@ -255,6 +253,13 @@ class SaveFaults : public ::testing::Test {
     // saved since would be a change made elsewhere, to be merged.
     basebytes = olddat;
   }
+  // The load of the folder's project.dat, which shows nothing.
+  void loadquietly() {
+    Keys none("");
+    Capture out;
+    loaddata();
+    EXPECT_EQ(out.text(), "");
+  }
   // A change in memory that the save must write.
   void addchange() {
     Task* task = newtaskrecord();
@@ -285,6 +290,21 @@ class SaveFaults : public ::testing::Test {
     const int result = savedata();
     output = out.text();
     return result;
+  }
+  // A save about to run on the folder as before every save: a fresh
+  // injector that fails the given steps whenever they come, a fresh watch.
+  void newsave(std::set<std::string> failing = {}) {
+    reset();
+    changed = 1;
+    injector = Injector{};
+    injector.failing = std::move(failing);
+    watch = SyncWatch{};
+  }
+  // After a failed save, the cause mended: the same changes save.
+  void expectnextsaveworks() {
+    injector = Injector{};
+    EXPECT_EQ(savequietly(), 1);
+    expectsaved(false);
   }
   bool exists(const char* name) { return fs::exists(folder / name); }
   std::string dat() { return readfile(folder / "project.dat"); }
@@ -436,16 +456,10 @@ TEST_F(SaveFaults, FolderWithoutHardLinksGetsACopyAndAFailedCopyFailsTheSave) {
 TEST_F(SaveFaults, FullDiskOnEveryWriteAndAFailingFinalRename) {
   for (const char* step : {"write project.tmp", "exchange project.tmp project.dat"}) {
     SCOPED_TRACE(step);
-    reset();
-    changed = 1;
-    injector = Injector{};
-    injector.failing = {step};
+    newsave({step});
     EXPECT_EQ(savequietly(), 0);
     expectasitwas(expectederror(step));
-    // The cause mended, the same changes save.
-    injector = Injector{};
-    EXPECT_EQ(savequietly(), 1);
-    expectsaved(false);
+    expectnextsaveworks();
   }
 }
 
@@ -453,58 +467,38 @@ TEST_F(SaveFaults, FullDiskOnEveryWriteAndAFailingFinalRename) {
 // sync of it that fails stops the save before anything is renamed, and the
 // same changes save once the disk is mended.
 TEST_F(SaveFaults, NewFileTakesThePlaceOnlyOnceSyncedWhole) {
-  reset();
-  changed = 1;
   fileops = watchedfileops;
-  injector = Injector{};
-  watch = SyncWatch{};
+  newsave();
   EXPECT_EQ(savequietly(), 1);
   EXPECT_TRUE(watch.exchanged);
   EXPECT_EQ(watch.sizeatexchange, off_t(newdat.size()));
   EXPECT_EQ(watch.syncedatexchange, off_t(newdat.size())) << "project.tmp was not synced whole before the exchange";
 
-  reset();
-  changed = 1;
-  injector = Injector{};
-  injector.failing = {"fsync project.tmp"};
-  watch = SyncWatch{};
+  newsave({"fsync project.tmp"});
   EXPECT_EQ(savequietly(), 0);
   EXPECT_EQ(watch.sizeatexchange, -1) << "project.tmp took the place of project.dat though its sync failed";
   for (const std::string& step : injector.trace)
     EXPECT_TRUE(step.rfind("rename", 0) != 0 && step.rfind("link", 0) != 0) << step << " after the failed sync";
   EXPECT_EQ(dat(), olddat);
   EXPECT_EQ(bak(), oldbak);
-
-  injector = Injector{};
-  EXPECT_EQ(savequietly(), 1);
-  expectsaved(false);
+  expectnextsaveworks();
 }
 
 // A save says it is done only once the folder is synced after the exchange,
 // so that the rename lasts; a folder whose sync fails fails the save, and
 // the same changes save once it syncs again.
 TEST_F(SaveFaults, SaveIsDoneOnlyOnceTheFolderIsSyncedAfterTheExchange) {
-  reset();
-  changed = 1;
   fileops = watchedfileops;
-  injector = Injector{};
-  watch = SyncWatch{};
+  newsave();
   EXPECT_EQ(savequietly(), 1);
   EXPECT_TRUE(watch.foldersynced) << "the save ended without syncing the folder after the exchange";
 
-  reset();
-  changed = 1;
-  injector = Injector{};
-  injector.failing = {"fsync folder"};
-  watch = SyncWatch{};
+  newsave({"fsync folder"});
   EXPECT_EQ(savequietly(), 0);
   EXPECT_TRUE(watch.exchanged);
   EXPECT_EQ(output.find("Done."), std::string::npos) << output;
   EXPECT_EQ(changed, 1);
-
-  injector = Injector{};
-  EXPECT_EQ(savequietly(), 1);
-  expectsaved(false);
+  expectnextsaveworks();
 }
 
 // A step after the exchange that fails (the folder's sync) puts back what
@@ -527,12 +521,7 @@ TEST_F(SaveFaults, FailureAfterTheExchangePutsBackWhatTheNewFileReplaced) {
   fs::create_symlink(elsewhere / "project.dat", folder / "project.dat");
   fileops = systemfileops;
   clearprojects();
-  {
-    Keys none("");
-    Capture out;
-    loaddata();
-    EXPECT_EQ(out.text(), "");
-  }
+  loadquietly();
   addchange();
   changed = 1;
   fileops = faultfileops;
