@@ -139,6 +139,14 @@ std::string vdirpath(const char* folder) {
   return path;
 }
 
+// A line of the locks on standard error, its paths' control characters as
+// glyphs (they may come from a link another user made), its line end kept.
+void errwriteline(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  errwritestored(line);
+  std::fputc('\n', stderr);
+}
+
 // A save of the command: true when project.dat itself was written.
 bool savequietly() {
   const StoreReport report = savefile(datpath);
@@ -152,11 +160,14 @@ int syncwith(const char* folder) {
   if (vdir.empty()) return exitfailed;
   const FolderLocks locks = lockdatafolders(datpath, lckpath);
   if (locks.state != LOCKTAKEN && locks.state != LOCKNONE) {
-    errwritestored(locks.refusal);
+    errwriteline(locks.refusal);
     return locks.state == LOCKINUSE ? EX_TEMPFAIL : exitfailed;
   }
-  for (const std::string& warning : locks.warnings) errwritestored(warning);
-  if (!writeloadnotes(loadrecords())) return exitfailed;
+  for (const std::string& warning : locks.warnings) errwriteline(warning);
+  // No data file yet is a planner without tasks, which the sync may give
+  // some: nothing to say.
+  const StoreReport load = loadrecords();
+  if (!(load.failed == StoreStep::open && load.error == ENOENT) && !writeloadnotes(load)) return exitfailed;
   char today[9];
   startdate(today);
   const SyncRun run = syncvdir(vdir, synpath, today);

@@ -233,21 +233,29 @@ void writexdate(icalcomponent* todo, const char* name, const char* text) {
   icalcomponent_add_property(todo, property);
 }
 
+// The entry of CATEGORIES that is the project: the first other than
+// "Milestone" that is not blank as a record holds it; -1 when none is.
+int projectentry(const std::vector<std::string>& entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i] != MILESTONE && !notext(cp437text(entries[i].c_str(), PROJECTMAX))) return int(i);
+  return -1;
+}
+
 // CATEGORIES: the project first, "Milestone" for a milestone, then the
-// entries of other programs the item had.
+// entries of other programs the item had. libical writes an entry's comma
+// as it stands, so a project name with one reads back as two entries, the
+// first of them the project: the task's view of its item (taskview) reads
+// the same, and such a project stays where it is.
 void writecategories(icalcomponent* todo, std::string_view project, bool milestone) {
-  std::vector<std::string> entries = {};
-  if (!notext(project)) entries.push_back(utf8text(project));
+  std::vector<std::string> old = categoriesof(todo);
+  std::vector<std::string> entries;
+  const bool named = !notext(project);
+  if (named) entries.push_back(utf8text(project));
   if (milestone) entries.emplace_back(MILESTONE);
-  bool projectseen = false;
-  for (std::string& entry : categoriesof(todo)) {
-    if (entry == MILESTONE) continue;
-    if (!projectseen) {
-      projectseen = true;
-      continue;
-    }
-    entries.push_back(std::move(entry));
-  }
+  // With no name to write, another entry would read as the project.
+  const int replaced = projectentry(old);
+  for (int i = 0; named && i < int(old.size()); ++i)
+    if (i != replaced && old[i] != MILESTONE) entries.push_back(std::move(old[i]));
   removeall(todo, ICAL_CATEGORIES_PROPERTY);
   for (const std::string& entry : entries) icalcomponent_add_property(todo, icalproperty_new_categories(entry.c_str()));
 }
@@ -353,15 +361,11 @@ ItemView readview(icalcomponent* todo, const char* today) {
   view.has[endedfield] = view.has[statusfield] || view.datedend;
   const std::vector<std::string> categories = categoriesof(todo);
   view.has[milestonefield] = !categories.empty();
-  view.project = "Inbox";
-  for (const std::string& entry : categories) {
-    if (entry == MILESTONE) {
-      task.milestone = 1;
-    } else if (!view.has[projectfield]) {
-      view.has[projectfield] = true;
-      view.project = cp437text(entry.c_str(), PROJECTMAX);
-    }
-  }
+  for (const std::string& entry : categories)
+    if (entry == MILESTONE) task.milestone = 1;
+  const int project = projectentry(categories);
+  view.has[projectfield] = project >= 0;
+  view.project = project >= 0 ? cp437text(categories[project].c_str(), PROJECTMAX) : "Inbox";
   if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY)) {
     view.has[criticalfield] = true;
     const int priority = icalproperty_get_priority(p);
@@ -423,6 +427,10 @@ bool takeview(const ItemView& item, const ItemView& base, bool all, Task& task, 
     else if (item.datedend || !taskdone(&task))
       std::memcpy(task.ended, from.ended, 9);
     if (item.status == ItemStatus::inprocess && !taskstarted(&task)) std::memcpy(task.started, today, 9);
+    // Set back from in process to open elsewhere, its date started not
+    // changed with it: not started.
+    if (item.status == ItemStatus::open && base.status == ItemStatus::inprocess && !take(startedfield))
+      std::memcpy(task.started, "        ", 9);
   }
   if (take(projectfield)) project = item.project;
   if (take(milestonefield)) task.milestone = from.milestone;
