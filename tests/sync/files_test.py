@@ -273,14 +273,15 @@ class Scene:
         with open(self.path(name), "wb") as out:
             out.write(content if isinstance(content, bytes) else ics(content))
 
-    def items(self, broken=()):
+    def items(self, broken=(), vdir=None):
         """Every VTODO of the vdir by UID; each .ics file but those named
         broken must parse, and no UID may be there twice."""
         found = {}
-        for name in sorted(os.listdir(self.vdir)):
+        vdir = vdir or self.vdir
+        for name in sorted(os.listdir(vdir)):
             if not name.endswith(".ics") or name in broken:
                 continue
-            with open(self.path(name), "rb") as file:
+            with open(os.path.join(vdir, name), "rb") as file:
                 data = file.read()
             todos, events = parse(data)
             if events and not todos:
@@ -320,11 +321,20 @@ class Scene:
         calendar.subcomponents = [part if part.name != "VTODO" else todo for part in calendar.subcomponents]
         self.put(item.name, calendar.to_ical())
 
-    def run(self, *args, moment=FIRST, tz="UTC", cwd=None):
+    def start(self, *args, moment=FIRST, tz="UTC", cwd=None):
         env = dict(os.environ, ORG_DATA=self.data, TZ=tz)
-        return subprocess.run([FIXEDTIME, moment, DUEBOOK, *args], env=env, cwd=cwd or self.root,
-                              stdin=subprocess.DEVNULL, capture_output=True, start_new_session=True,
-                              timeout=60)
+        return subprocess.Popen([FIXEDTIME, moment, DUEBOOK, *args], env=env, cwd=cwd or self.root,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                start_new_session=True)
+
+    def run(self, *args, moment=FIRST, tz="UTC", cwd=None):
+        with self.start(*args, moment=moment, tz=tz, cwd=cwd) as process:
+            try:
+                out, err = process.communicate(timeout=60)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                raise
+        return subprocess.CompletedProcess(process.args, process.returncode, out, err)
 
     def sync(self, moment=FIRST, tz="UTC", vdir=None, cwd=None):
         return self.run("--sync", vdir or self.vdir, moment=moment, tz=tz, cwd=cwd)
@@ -434,6 +444,668 @@ class Fixtures(unittest.TestCase):
             self.assertEqual(item.text("URL"), "https://example.org/x")
             scene.change("Pay the rent", None)
             self.assertEqual(os.listdir(scene.vdir), [])
+
+
+# ---- the cases -------------------------------------------------------------------
+
+D = datetime.date
+r = dataclasses.replace
+
+ANN = Task("Call Ann", curdue="27/01/10", origdue="27/01/08")
+RENT = Task("Pay rent", **both("27/01/20"))
+REPORT = Task("Report", project="Work", sched="27/01/07", **both("27/01/12"))
+BASE = [ANN, RENT, REPORT]
+MILK = Task("Buy milk", **both("27/01/09"))
+MILKITEM = {"UID": "milk@phone", "SUMMARY": "Buy milk", "DUE": D(2027, 1, 9),
+            "X-DUEBOOK-ORIGINAL-DUE": D(2027, 1, 9), "CATEGORIES": ["Home"]}
+EXPORT = object()  # in an item's properties: the UID --export gives its task
+
+
+def same(*summaries):
+    return {summary: summary for summary in summaries}
+
+
+class FirstSync(unittest.TestCase):
+    def test_tasks_only_become_items_named_after_their_uids(self):
+        tasks = BASE + [Task("Someday", project="Work")]
+        with Scene(self, tasks) as scene:
+            self.assertEqual(scene.synced(), (0, 4, 0))
+            self.assertEqual(bag(scene.tasks()), bag(tasks))
+            self.assertTrue(os.path.isfile(os.path.join(scene.data, "project.syn")))
+            items = scene.items()
+            self.assertEqual(bag(item.text("SUMMARY") for item in items.values()), bag(t.text for t in tasks))
+            for uid, item in items.items():
+                self.assertEqual(item.name, filename(uid))
+            uids = scene.uids()
+            for task in BASE:
+                with self.subTest(task=task.text):
+                    self.assertEqual(items[uids[task.text]].text("SUMMARY"), task.text)
+
+    def test_items_only_become_tasks_and_keep_their_files(self):
+        with Scene(self, projects=["Work"]) as scene:
+            scene.put("a.ics", {"UID": "a@phone", "SUMMARY": "Buy milk", "DUE": D(2027, 1, 10),
+                                "CATEGORIES": ["Work"]})
+            scene.put("b.ics", {"UID": "b@phone", "SUMMARY": "Read a book"})
+            taken, _, twice = scene.synced()
+            self.assertEqual((taken, twice), (2, 0))
+            self.assertEqual(bag(scene.tasks()), bag([Task("Buy milk", project="Work", **both("27/01/10")),
+                                                      Task("Read a book", project="Inbox")]))
+            self.assertEqual(scene.projects(), ["Work", "Inbox"])
+            self.assertEqual({uid: item.name for uid, item in scene.items().items()},
+                             {"a@phone": "a.ics", "b@phone": "b.ics"})
+
+    def test_items_with_no_project_dat_yet_make_one(self):
+        with Scene(self) as scene:
+            scene.put("a.ics", {"UID": "a@phone", "SUMMARY": "Buy milk", "DUE": D(2027, 1, 10)})
+            self.assertEqual(scene.synced()[0], 1)
+            self.assertEqual(scene.tasks(), [Task("Buy milk", project="Inbox", **both("27/01/10"))])
+
+    def test_both_sides_pair_and_the_rest_cross_over(self):
+        ann = Task("Call Ann", **both("27/01/10"))
+        rent = Task("Pay rent", curdue="27/01/20", origdue="27/01/18")
+        report = Task("Report", project="Work", **both("27/01/12"))
+        with Scene(self, [ann, rent, report]) as scene:
+            uids = scene.uids()
+            # Paired by UID, though its SUMMARY was changed on the phone.
+            scene.put("phone-1.ics", {"UID": uids["Call Ann"], "SUMMARY": "Call Ann today", "DUE": D(2027, 1, 10),
+                                      "X-DUEBOOK-ORIGINAL-DUE": D(2027, 1, 10), "CATEGORIES": ["Home"]})
+            # Paired by project, description and current date due.
+            scene.put("phone-2.ics", {"UID": "rent@phone", "SUMMARY": "Pay rent", "DUE": D(2027, 1, 20),
+                                      "X-DUEBOOK-ORIGINAL-DUE": D(2027, 1, 18), "CATEGORIES": ["Home"],
+                                      "DESCRIPTION": "landlord"})
+            scene.put("phone-3.ics", MILKITEM)
+            self.assertEqual(scene.synced(), (3, 1, 0))
+            self.assertEqual(bag(scene.tasks()),
+                             bag([r(ann, text="Call Ann today"), r(rent, wait="landlord"), report, MILK]))
+            self.assertEqual({uid: item.name for uid, item in scene.items().items()},
+                             {uids["Call Ann"]: "phone-1.ics", "rent@phone": "phone-2.ics",
+                              "milk@phone": "phone-3.ics", uids["Report"]: filename(uids["Report"])})
+
+    # (case, the task, the phone's item, whether the two are one)
+    JOINS = [
+        ("the UID --export gives, with another summary and due", ANN,
+         {"UID": EXPORT, "SUMMARY": "Call Ann now", "DUE": D(2027, 1, 11), "CATEGORIES": ["Home"]}, True),
+        ("project, description and current due", ANN,
+         {"UID": "x@phone", "SUMMARY": "Call Ann", "DUE": D(2027, 1, 10), "CATEGORIES": ["Home"]}, True),
+        ("project, description and original due when there is no current one", Task("Pay rent", origdue="27/01/20"),
+         {"UID": "x@phone", "SUMMARY": "Pay rent", "DUE": D(2027, 1, 20), "CATEGORIES": ["Home"]}, True),
+        ("no CATEGORIES is the project Inbox", Task("Call Ann", project="Inbox", **both("27/01/10")),
+         {"UID": "x@phone", "SUMMARY": "Call Ann", "DUE": D(2027, 1, 10)}, True),
+        ("the current due decides, not the original", ANN,
+         {"UID": "x@phone", "SUMMARY": "Call Ann", "DUE": D(2027, 1, 8), "CATEGORIES": ["Home"]}, False),
+        ("another due", ANN,
+         {"UID": "x@phone", "SUMMARY": "Call Ann", "DUE": D(2027, 1, 11), "CATEGORIES": ["Home"]}, False),
+        ("another project", ANN,
+         {"UID": "x@phone", "SUMMARY": "Call Ann", "DUE": D(2027, 1, 10), "CATEGORIES": ["Work"]}, False),
+        ("another description", ANN,
+         {"UID": "x@phone", "SUMMARY": "Call Anne", "DUE": D(2027, 1, 10), "CATEGORIES": ["Home"]}, False),
+    ]
+
+    def test_a_task_and_an_item_join_by_uid_or_by_project_description_and_due(self):
+        for case, task, props, joined in self.JOINS:
+            with self.subTest(case), Scene(self, [task]) as scene:
+                props = dict(props)
+                if props["UID"] is EXPORT:
+                    props["UID"] = scene.uids()[task.text]
+                scene.put("phone.ics", props)
+                scene.synced()
+                tasks, items = scene.tasks(), scene.items()
+                if joined:
+                    self.assertEqual(len(tasks), 1, tasks)
+                    self.assertEqual(list(items), [props["UID"]])
+                    self.assertEqual(items[props["UID"]].name, "phone.ics")
+                    self.assertEqual((tasks[0].text, day(tasks[0].due())), (props["SUMMARY"], props["DUE"]))
+                else:
+                    self.assertEqual(len(tasks), 2, tasks)
+                    self.assertIn(task, tasks)
+                    self.assertEqual(len(items), 2)
+                self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
+
+    def test_a_pair_keeps_the_tasks_values_for_what_the_item_lacks(self):
+        task = Task("Report", sched="27/01/07", critical=1, wait="data from Bob", **both("27/01/12"))
+        with Scene(self, [task]) as scene:
+            scene.put("phone.ics", {"UID": "r@phone", "SUMMARY": "Report", "DUE": D(2027, 1, 12),
+                                    "X-DUEBOOK-ORIGINAL-DUE": D(2027, 1, 12), "CATEGORIES": ["Home"],
+                                    "DESCRIPTION": "data from Sue"})
+            self.assertEqual(scene.synced(), (1, 1, 0))
+            self.assertEqual(scene.tasks(), [r(task, wait="data from Sue")])
+            item = scene.items()["r@phone"]
+            self.assertEqual((item.date("DTSTART"), item.number("PRIORITY"), item.text("DESCRIPTION")),
+                             (D(2027, 1, 7), 1, "data from Sue"))
+
+    def test_a_sync_with_another_folder_deletes_nothing(self):
+        with Scene(self, [ANN, RENT]) as scene:
+            scene.synced()
+            before = snapshot(scene.vdir)
+            other = os.path.join(scene.root, "other")
+            os.mkdir(other)
+            with open(os.path.join(other, "milk.ics"), "wb") as out:
+                out.write(ics(MILKITEM))
+            self.assertEqual(scene.synced(moment=LATER, vdir=other), (1, 2, 0))
+            self.assertEqual(bag(scene.tasks()), bag([ANN, RENT, MILK]))
+            self.assertEqual(bag(i.text("SUMMARY") for i in scene.items(vdir=other).values()),
+                             bag(["Call Ann", "Pay rent", "Buy milk"]))
+            self.assertEqual(snapshot(scene.vdir), before)
+
+    def test_a_sync_without_its_state_deletes_nothing(self):
+        with Scene(self, [ANN, RENT]) as scene:
+            scene.synced()
+            os.remove(scene.path(scene.item("Call Ann").name))
+            os.remove(os.path.join(scene.data, "project.syn"))
+            self.assertEqual(scene.synced(moment=LATER), (0, 1, 0))
+            self.assertEqual(bag(scene.tasks()), bag([ANN, RENT]))
+            self.assertEqual(scene.item("Call Ann").date("DUE"), D(2027, 1, 10))
+
+
+# (case, the phone's item beyond its UID, SUMMARY "Buy milk" and CATEGORIES
+#  Home (None removes one), TZ, the task it makes, the projects after)
+READS = [
+    ("SUMMARY is the description", {}, "UTC", Task("Buy milk"), ["Home"]),
+    ("DESCRIPTION is the waiting-for note", {"DESCRIPTION": "Reply from Bob, Inc.; soon"}, "UTC",
+     Task("Buy milk", wait="Reply from Bob, Inc.; soon"), ["Home"]),
+    ("DTSTART is the scheduled start", {"DTSTART": D(2027, 1, 7)}, "UTC", Task("Buy milk", sched="27/01/07"), ["Home"]),
+    ("a new item's DUE sets both dates due", {"DUE": D(2027, 1, 10)}, "UTC",
+     Task("Buy milk", **both("27/01/10")), ["Home"]),
+    ("X-DUEBOOK-ORIGINAL-DUE is the original date due",
+     {"DUE": D(2027, 1, 10), "X-DUEBOOK-ORIGINAL-DUE": D(2027, 1, 8)}, "UTC",
+     Task("Buy milk", curdue="27/01/10", origdue="27/01/08"), ["Home"]),
+    ("X-DUEBOOK-STARTED is the date started", {"STATUS": "IN-PROCESS", "X-DUEBOOK-STARTED": D(2027, 1, 2)}, "UTC",
+     Task("Buy milk", started="27/01/02"), ["Home"]),
+    ("STATUS:IN-PROCESS alone starts it on the day of the sync", {"STATUS": "IN-PROCESS"}, "UTC",
+     Task("Buy milk", started="27/01/05"), ["Home"]),
+    ("COMPLETED is the date ended",
+     {"STATUS": "COMPLETED", "COMPLETED": datetime.datetime(2027, 1, 3, 10, 0, tzinfo=UTC),
+      "X-DUEBOOK-STARTED": D(2027, 1, 1)}, "UTC", Task("Buy milk", started="27/01/01", ended="27/01/03"), ["Home"]),
+    ("STATUS:COMPLETED alone ends it on the day of the sync", {"STATUS": "COMPLETED"}, "UTC",
+     Task("Buy milk", ended="27/01/05"), ["Home"]),
+    ("CATEGORIES Milestone is the milestone flag", {"CATEGORIES": ["Home", "Milestone"], "DUE": D(2027, 1, 10)},
+     "UTC", Task("Buy milk", milestone=1, **both("27/01/10")), ["Home"]),
+    ("the first entry but Milestone is the project", {"CATEGORIES": ["Milestone", "Work", "Home"]}, "UTC",
+     Task("Buy milk", project="Work", milestone=1), ["Home", "Work"]),
+    ("a missing project is added after the last", {"CATEGORIES": ["Garden"]}, "UTC",
+     Task("Buy milk", project="Garden"), ["Home", "Garden"]),
+    ("no CATEGORIES is the project Inbox", {"CATEGORIES": None}, "UTC",
+     Task("Buy milk", project="Inbox"), ["Home", "Inbox"]),
+    *[("PRIORITY %d" % n, {"PRIORITY": n}, "UTC", Task("Buy milk", critical=int(1 <= n <= 4)), ["Home"])
+      for n in range(10)],
+    ("a DUE in UTC is its local date", {"DUE": datetime.datetime(2027, 1, 10, 23, 0, tzinfo=UTC)}, "JST-9",
+     Task("Buy milk", **both("27/01/11")), ["Home"]),
+    ("a DUE with a TZID is its local date", {"DUE;TZID=Asia/Tokyo": Raw("20270110T073000")}, "EST5",
+     Task("Buy milk", **both("27/01/09")), ["Home"]),
+    ("a DUE of floating time is its own date", {"DUE": Raw("20270110T233000")}, "JST-9",
+     Task("Buy milk", **both("27/01/10")), ["Home"]),
+    ("a DTSTART in UTC is its local date", {"DTSTART": datetime.datetime(2027, 1, 7, 20, 0, tzinfo=UTC)}, "JST-9",
+     Task("Buy milk", sched="27/01/08"), ["Home"]),
+    ("COMPLETED is its local date",
+     {"STATUS": "COMPLETED", "COMPLETED": datetime.datetime(2027, 1, 3, 20, 0, tzinfo=UTC)}, "JST-9",
+     Task("Buy milk", ended="27/01/04"), ["Home"]),
+]
+
+
+def written(props):
+    """The phone's item of a READS row."""
+    item = {"UID": "m@phone", "SUMMARY": "Buy milk", "CATEGORIES": ["Home"]}
+    for name, value in props.items():
+        item.pop(name, None)
+        if value is not None:
+            item[name] = value
+    return item
+
+
+# The mapped properties of an item as a task's fields give them; None is
+# absent (PRIORITY 0, undefined, counts as absent).
+MAPPED = {
+    "SUMMARY": lambda item: item.text("SUMMARY"),
+    "DESCRIPTION": lambda item: item.text("DESCRIPTION"),
+    "DTSTART": lambda item: item.date("DTSTART"),
+    "DUE": lambda item: item.date("DUE"),
+    "X-DUEBOOK-ORIGINAL-DUE": lambda item: item.date("X-DUEBOOK-ORIGINAL-DUE"),
+    "X-DUEBOOK-STARTED": lambda item: item.date("X-DUEBOOK-STARTED"),
+    "STATUS": lambda item: item.text("STATUS"),
+    "COMPLETED": lambda item: item.moment("COMPLETED") and item.moment("COMPLETED").date(),
+    "CATEGORIES": lambda item: item.categories(),
+    "PRIORITY": lambda item: item.number("PRIORITY") or None,
+}
+
+# (case, the task, the mapped properties of its item other than SUMMARY (the
+#  task's text), CATEGORIES ["Home"] and those absent)
+WRITES = [
+    ("the description is SUMMARY", Task("Call Ann", curdue="27/01/10"), {"DUE": D(2027, 1, 10)}),
+    ("the waiting-for note is DESCRIPTION", Task("Call Ann", wait="Bob, Inc.; soon \\ or later"),
+     {"DESCRIPTION": "Bob, Inc.; soon \\ or later"}),
+    ("the scheduled start is DTSTART", Task("Call Ann", sched="27/01/07", curdue="27/01/10"),
+     {"DTSTART": D(2027, 1, 7), "DUE": D(2027, 1, 10)}),
+    ("the current date due is DUE", Task("Call Ann", curdue="27/01/25", origdue="27/01/20"),
+     {"DUE": D(2027, 1, 25), "X-DUEBOOK-ORIGINAL-DUE": D(2027, 1, 20)}),
+    ("an original date due alone is DUE too", Task("Call Ann", origdue="27/01/20"),
+     {"DUE": D(2027, 1, 20), "X-DUEBOOK-ORIGINAL-DUE": D(2027, 1, 20)}),
+    ("a started open task is IN-PROCESS", Task("Call Ann", started="27/01/02"),
+     {"X-DUEBOOK-STARTED": D(2027, 1, 2), "STATUS": "IN-PROCESS"}),
+    ("an ended task is COMPLETED", Task("Call Ann", started="27/01/01", ended="27/01/03"),
+     {"X-DUEBOOK-STARTED": D(2027, 1, 1), "STATUS": "COMPLETED", "COMPLETED": D(2027, 1, 3)}),
+    ("an ended task never started", Task("Call Ann", ended="27/01/03"),
+     {"STATUS": "COMPLETED", "COMPLETED": D(2027, 1, 3)}),
+    ("a milestone is CATEGORIES Milestone", Task("Call Ann", milestone=1, origdue="27/01/20"),
+     {"CATEGORIES": ["Home", "Milestone"], "DUE": D(2027, 1, 20), "X-DUEBOOK-ORIGINAL-DUE": D(2027, 1, 20)}),
+    ("a critical task writes PRIORITY 1", Task("Call Ann", critical=1), {"PRIORITY": 1}),
+    ("the project is CATEGORIES", Task("Call Ann", project="Work"), {"CATEGORIES": ["Work"]}),
+    ("a task without dates is an item too", Task("Someday"), {}),
+    ("a year of the last century", Task("Call Ann", curdue="99/12/31"), {"DUE": D(1999, 12, 31)}),
+]
+
+
+class Mapping(unittest.TestCase):
+    def test_each_mapped_property_of_a_new_item_makes_the_task(self):
+        for case, props, tz, task, projects in READS:
+            with self.subTest(case), Scene(self, projects=["Home"]) as scene:
+                scene.put("m.ics", written(props))
+                taken, _, twice = scene.synced(tz=tz)
+                self.assertEqual((taken, twice), (1, 0))
+                self.assertEqual(scene.tasks(), [task])
+                self.assertEqual(scene.projects(), projects)
+                self.assertEqual(list(scene.items()), ["m@phone"])
+                self.assertEqual(scene.synced(moment=LATER, tz=tz), (0, 0, 0))
+                self.assertEqual(scene.tasks(), [task])
+
+    def test_each_field_of_a_new_task_makes_the_item(self):
+        for case, task, props in WRITES:
+            with self.subTest(case), Scene(self, [task]) as scene:
+                self.assertEqual(scene.synced(), (0, 1, 0))
+                (uid, item), = scene.items().items()
+                expected = dict({name: None for name in MAPPED}, SUMMARY=task.text, CATEGORIES=[task.project],
+                                **props)
+                self.assertEqual({name: get(item) for name, get in MAPPED.items()}, expected)
+                self.assertEqual(item.name, filename(uid))
+                if task.due() != BLANK:
+                    self.assertEqual(uid, scene.uids()[task.text])
+                for name in ("DTSTAMP", "LAST-MODIFIED"):
+                    self.assertGreaterEqual(item.moment(name), datetime.datetime(2027, 1, 5, 12, 0, tzinfo=UTC))
+                self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
+                self.assertEqual(scene.tasks(), [task])
+
+
+# (case, planner edits, phone edits (SUMMARY, properties set; None for a new
+#  item or a deletion), counts, tasks after, items after as (SUMMARY, DUE),
+#  which item has the UID of which item of the first sync (the others have
+#  new ones), projects after)
+LATER_SYNCS = [
+    ("changed in the planner only", [(ANN, r(ANN, curdue="27/01/15"))], [], (0, 1, 0),
+     [r(ANN, curdue="27/01/15"), RENT, REPORT], [("Call Ann", D(2027, 1, 15)), ("Pay rent", D(2027, 1, 20)),
+                                                 ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+    ("ended in the planner", [(ANN, r(ANN, ended="27/01/06"))], [], (0, 1, 0),
+     [r(ANN, ended="27/01/06"), RENT, REPORT], [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 20)),
+                                                ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+    ("changed in the folder only", [], [("Pay rent", {"SUMMARY": "Pay the rent"})], (1, 0, 0),
+     [ANN, r(RENT, text="Pay the rent"), REPORT], [("Call Ann", D(2027, 1, 10)), ("Pay the rent", D(2027, 1, 20)),
+                                                   ("Report", D(2027, 1, 12))],
+     {**same("Call Ann", "Report"), "Pay the rent": "Pay rent"}, ["Home", "Work"]),
+    ("a DUE changed in the folder sets the current date due only", [], [("Pay rent", {"DUE": D(2027, 1, 25)})],
+     (1, 0, 0), [ANN, r(RENT, curdue="27/01/25"), REPORT],
+     [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 25)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+    ("flags changed in the folder", [], [("Report", {"CATEGORIES": ["Work", "Milestone"], "PRIORITY": 2})],
+     (1, 0, 0), [ANN, RENT, r(REPORT, milestone=1, critical=1)],
+     [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 20)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+    ("completed in the folder",
+     [], [("Call Ann", {"STATUS": "COMPLETED", "COMPLETED": datetime.datetime(2027, 1, 6, 7, 0, tzinfo=UTC)})],
+     (1, 0, 0), [r(ANN, ended="27/01/06"), RENT, REPORT],
+     [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 20)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+    ("changed on both sides: both stay, the folder's with its UID",
+     [(ANN, r(ANN, curdue="27/01/15"))], [("Call Ann", {"SUMMARY": "Call Ann back"})], (1, 1, 1),
+     [r(ANN, curdue="27/01/15"), r(ANN, text="Call Ann back"), RENT, REPORT],
+     [("Call Ann back", D(2027, 1, 10)), ("Call Ann", D(2027, 1, 15)), ("Pay rent", D(2027, 1, 20)),
+      ("Report", D(2027, 1, 12))],
+     {**same("Pay rent", "Report"), "Call Ann back": "Call Ann"}, ["Home", "Work"]),
+    ("deleted in the folder, unchanged in the planner", [], [("Pay rent", None)], (1, 0, 0),
+     [ANN, REPORT], [("Call Ann", D(2027, 1, 10)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Report"), ["Home", "Work"]),
+    ("deleted in the planner, unchanged in the folder", [(RENT, None)], [], (0, 1, 0),
+     [ANN, REPORT], [("Call Ann", D(2027, 1, 10)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Report"), ["Home", "Work"]),
+    ("deleted in the folder, changed in the planner: it stays", [(RENT, r(RENT, curdue="27/01/25"))],
+     [("Pay rent", None)], (0, 1, 0), [ANN, r(RENT, curdue="27/01/25"), REPORT],
+     [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 25)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Report"), ["Home", "Work"]),
+    ("deleted in the planner, changed in the folder: it stays", [(RENT, None)],
+     [("Pay rent", {"DUE": D(2027, 1, 25)})], (1, 0, 0), [ANN, r(RENT, curdue="27/01/25"), REPORT],
+     [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 25)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+    ("moved to another category: the task moves", [], [("Report", {"CATEGORIES": ["Home"]})], (1, 0, 0),
+     [ANN, RENT, r(REPORT, project="Home")],
+     [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 20)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+    ("moved to a category that is no project yet", [], [("Report", {"CATEGORIES": ["Garden"]})], (1, 0, 0),
+     [ANN, RENT, r(REPORT, project="Garden")],
+     [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 20)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work", "Garden"]),
+    ("added on both sides alike: one pair", [(None, MILK)], [(None, MILKITEM)], None,
+     BASE + [MILK], [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 20)), ("Report", D(2027, 1, 12)),
+                     ("Buy milk", D(2027, 1, 9))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+    ("added a task in the planner and an item in the folder",
+     [(None, Task("Water plants", **both("27/01/11")))], [(None, MILKITEM)], (1, 1, 0),
+     BASE + [MILK, Task("Water plants", **both("27/01/11"))],
+     [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 20)), ("Report", D(2027, 1, 12)),
+      ("Buy milk", D(2027, 1, 9)), ("Water plants", D(2027, 1, 11))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+]
+
+
+class LaterSyncs(unittest.TestCase):
+    def test_three_ways_against_the_last_sync(self):
+        for case, planner, phone, expected, tasks, items, kept, projects in LATER_SYNCS:
+            with self.subTest(case), Scene(self, BASE) as scene:
+                scene.synced()
+                first = {item.text("SUMMARY"): uid for uid, item in scene.items().items()}
+                scene.edit(planner)
+                for summary, props in phone:
+                    if summary is None:
+                        scene.put("phone-new.ics", props)
+                    else:
+                        scene.change(summary, props)
+                got = scene.synced(moment=LATER)
+                if expected is not None:
+                    self.assertEqual(got, expected)
+                self.assertEqual(bag(scene.tasks()), bag(tasks))
+                self.assertEqual(scene.projects(), projects)
+                now = scene.items()
+                self.assertEqual(bag((item.text("SUMMARY"), item.due()) for item in now.values()), bag(items))
+                for uid, item in now.items():
+                    summary = item.text("SUMMARY")
+                    if summary in kept:
+                        self.assertEqual(uid, first[kept[summary]], summary)
+                    else:
+                        self.assertNotIn(uid, first.values(), summary)
+                    self.assertEqual(item.text("STATUS") == "COMPLETED",
+                                     any(t.text == summary and t.ended != BLANK for t in tasks), summary)
+                self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
+
+    # (case, tasks at the first sync, planner edits, whether the items keep
+    #  their UIDs; else each edit is an item deleted and a new one)
+    PAIRBACK = [
+        ("the current date due changed", [ANN], [(ANN, r(ANN, curdue="27/01/15"))], True),
+        ("the description changed", [ANN], [(ANN, r(ANN, text="Call Anna"))], True),
+        ("the original date due changed", [ANN], [(ANN, r(ANN, origdue="27/01/09"))], True),
+        ("a description changed without an original date due", [Task("Someday")],
+         [(Task("Someday"), Task("Some day"))], False),
+        ("the description and the original date due changed", [ANN],
+         [(ANN, r(ANN, text="Call Anna", origdue="27/01/09"))], False),
+        ("moved to another project in the planner", [ANN, REPORT], [(ANN, r(ANN, project="Work"))], False),
+        ("two of one description pair by their original dates due",
+         [Task("Twin", **both("27/01/10")), Task("Twin", **both("27/01/11"))],
+         [(Task("Twin", **both("27/01/10")), Task("Twin", curdue="27/01/20", origdue="27/01/10")),
+          (Task("Twin", **both("27/01/11")), Task("Twin", curdue="27/01/21", origdue="27/01/11"))], True),
+        ("two of one description without original dates due pair with neither",
+         [Task("Twin", curdue="27/01/10"), Task("Twin", curdue="27/01/11")],
+         [(Task("Twin", curdue="27/01/10"), Task("Twin", curdue="27/01/20")),
+          (Task("Twin", curdue="27/01/11"), Task("Twin", curdue="27/01/21"))], False),
+    ]
+
+    def test_an_edit_in_the_planner_pairs_back_to_its_item(self):
+        for case, tasks, edits, paired in self.PAIRBACK:
+            with self.subTest(case), Scene(self, tasks) as scene:
+                scene.synced()
+                before = scene.items()
+                scene.edit(edits)
+                self.assertEqual(scene.synced(moment=LATER), (0, len(edits) * (1 if paired else 2), 0))
+                after = scene.items()
+                self.assertEqual(len(after), len(tasks))
+                olduid = {(item.text("SUMMARY"), item.due()): uid for uid, item in before.items()}
+                for old, new in edits:
+                    (uid, item), = [(uid, item) for uid, item in after.items()
+                                    if (item.text("SUMMARY"), item.due(), item.categories()[0])
+                                    == (new.text, day(new.due()) if new.due() != BLANK else None, new.project)]
+                    was = olduid[(old.text, day(old.due()) if old.due() != BLANK else None)]
+                    if paired:
+                        self.assertEqual((uid, item.name), (was, before[was].name))
+                        self.assertGreater(item.number("SEQUENCE"), before[was].number("SEQUENCE") or 0)
+                        for name in ("LAST-MODIFIED", "DTSTAMP"):
+                            self.assertGreaterEqual(item.moment(name),
+                                                    datetime.datetime(2027, 1, 6, 9, 0, tzinfo=UTC))
+                    else:
+                        self.assertNotIn(uid, before)
+                        self.assertFalse(os.path.exists(scene.path(before[was].name)))
+
+
+LONGTEXT = "Ask the bank about the loan for the new roof before the end of the month"
+LONGPROJECT = "Renovation of the house at the lake shore, phase 2"
+CJK = "\u8cb7\u3044\u7269 milk"
+LIMITS = [
+    # (case, the phone's item beyond its UID and CATEGORIES Home, the task it
+    #  makes, the properties the item keeps, a planner edit of another field
+    #  and the property it shows, an edit of the limited field and what it
+    #  shows)
+    ("a SUMMARY over 59 characters", {"SUMMARY": LONGTEXT, "DUE": D(2027, 1, 10)},
+     Task(LONGTEXT[:59], **both("27/01/10")), ["SUMMARY"],
+     ({"curdue": "27/01/15"}, "DUE", D(2027, 1, 15)), ({"text": "Ask the bank"}, "SUMMARY", "Ask the bank")),
+    ("a SUMMARY of characters code page 437 lacks", {"SUMMARY": CJK, "DUE": D(2027, 1, 10)},
+     Task("??? milk", **both("27/01/10")), ["SUMMARY"],
+     ({"curdue": "27/01/15"}, "DUE", D(2027, 1, 15)), ({"text": "Buy milk"}, "SUMMARY", "Buy milk")),
+    ("an emoji in a SUMMARY", {"SUMMARY": "Milk \U0001F95B", "DUE": D(2027, 1, 10)},
+     Task("Milk ?", **both("27/01/10")), ["SUMMARY"],
+     ({"wait": "the shop"}, "DESCRIPTION", "the shop"), ({"text": "Milk"}, "SUMMARY", "Milk")),
+    ("an emoji in a DESCRIPTION", {"SUMMARY": "Ask Bob", "DESCRIPTION": "Reply \U0001F642 soon"},
+     Task("Ask Bob", wait="Reply ? soon"), ["DESCRIPTION"],
+     ({"text": "Ask Bob again"}, "SUMMARY", "Ask Bob again"), ({"wait": "Reply"}, "DESCRIPTION", "Reply")),
+    ("a project name over 39 characters", {"SUMMARY": "Plan", "CATEGORIES": [LONGPROJECT]},
+     Task("Plan", project=LONGPROJECT[:39]), ["CATEGORIES"],
+     ({"wait": "architect"}, "DESCRIPTION", "architect"), None),
+    ("a DUE after 2079", {"SUMMARY": "Far off", "DUE": D(2090, 1, 10)}, Task("Far off"), ["DUE"],
+     ({"wait": "someday"}, "DESCRIPTION", "someday"), ({"curdue": "27/02/01"}, "DUE", D(2027, 2, 1))),
+    ("a DTSTART before 1980", {"SUMMARY": "Long ago", "DTSTART": D(1975, 6, 1), "DUE": D(2027, 1, 10)},
+     Task("Long ago", **both("27/01/10")), ["DTSTART"],
+     ({"curdue": "27/01/15"}, "DUE", D(2027, 1, 15)), ({"sched": "27/01/07"}, "DTSTART", D(2027, 1, 7))),
+]
+
+
+def shows(test, item, prop, value):
+    test.assertEqual(MAPPED[prop](item) if prop in MAPPED else item.text(prop), value, prop)
+
+
+class Limits(unittest.TestCase):
+    def test_what_the_record_cannot_hold_stays_on_the_item(self):
+        for case, props, task, keeps, other, own in LIMITS:
+            with self.subTest(case), Scene(self, projects=["Home"]) as scene:
+                props = dict({"UID": "l@phone", "CATEGORIES": ["Home"]}, **props)
+                scene.put("l.ics", props)
+                (original,), _ = parse(ics(props))
+
+                def kept():
+                    item = scene.items()["l@phone"]
+                    for name in keeps:
+                        self.assertEqual(item.todo[name].to_ical(), original[name].to_ical(), name)
+                    return item
+
+                scene.synced()
+                self.assertEqual(scene.tasks(), [task])
+                kept()
+                self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
+                kept()
+                for edit, prop, value in [other] + ([own] if own else []):
+                    (now,) = scene.tasks()
+                    scene.edit([(now, r(now, **edit))])
+                    self.assertEqual(scene.synced(moment=LATER), (0, 1, 0))
+                    if edit is other[0]:
+                        shows(self, kept(), prop, value)
+                    else:
+                        shows(self, scene.items()["l@phone"], prop, value)
+                    self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
+
+    def test_properties_the_planner_does_not_map_stay_through_its_edits(self):
+        props = {"UID": "u@phone", "SUMMARY": "Water plants", "DUE": D(2027, 1, 10), "CATEGORIES": ["Home"],
+                 "RRULE": Raw("FREQ=WEEKLY;BYDAY=MO"), "URL": Raw("https://example.org/plants"),
+                 "X-OTHER-COLOR;X-SHADE=dark": "teal", "X-OTHER-NOTE": "from the phone, with care",
+                 "VALARM": {"ACTION": "DISPLAY", "TRIGGER": Raw("-PT15M"), "DESCRIPTION": "Reminder"}}
+        (original,), _ = parse(ics(props))
+        with Scene(self, projects=["Home"]) as scene:
+            scene.put("u.ics", props)
+            scene.synced()
+            (task,) = scene.tasks()
+            scene.edit([(task, r(task, curdue="27/01/15"))])
+            self.assertEqual(scene.synced(moment=LATER), (0, 1, 0))
+            item = scene.items()["u@phone"]
+            self.assertEqual(item.due(), D(2027, 1, 15))
+            for name in ("RRULE", "URL", "X-OTHER-COLOR", "X-OTHER-NOTE"):
+                self.assertEqual(item.todo[name].to_ical(), original[name].to_ical(), name)
+            self.assertEqual(item.todo["X-OTHER-COLOR"].params.get("X-SHADE"), "dark")
+            (alarm,) = item.todo.walk("VALARM")
+            self.assertEqual({name: alarm[name].to_ical() for name in alarm},
+                             {name: original.walk("VALARM")[0][name].to_ical() for name in original.walk("VALARM")[0]})
+
+
+class Files(unittest.TestCase):
+    def test_a_file_named_by_another_program_is_updated_in_place(self):
+        # (case, the task at the first sync or None, the phone's file)
+        for case, tasks in [("an item new from the phone", []), ("an item paired at the first sync", [MILK])]:
+            with self.subTest(case), Scene(self, tasks, projects=["Home"]) as scene:
+                scene.put("3f2a-17b0.ics", dict(MILKITEM, UID="phone-17@example.org"))
+                scene.synced()
+                (task,) = scene.tasks()
+                scene.edit([(task, r(task, curdue="27/01/12"))])
+                self.assertEqual(scene.synced(moment=LATER), (0, 1, 0))
+                self.assertEqual(os.listdir(scene.vdir), ["3f2a-17b0.ics"])
+                item = scene.items()["phone-17@example.org"]
+                self.assertEqual((item.due(), item.number("SEQUENCE")), (D(2027, 1, 12), 1))
+
+    def test_a_new_items_file_takes_the_next_free_name(self):
+        for taken in (1, 2):
+            with self.subTest(taken=taken), Scene(self, [ANN]) as scene:
+                uid = scene.uids()["Call Ann"]
+                names = [uid + ".ics"] + ["%s-%d.ics" % (uid, n) for n in range(2, taken + 1)]
+                for n, name in enumerate(names):
+                    scene.put(name, {"UID": "other-%d@phone" % n, "SUMMARY": "Other %d" % n})
+                scene.synced()
+                self.assertEqual(scene.items()[uid].name, "%s-%d.ics" % (uid, taken + 1))
+
+    # (case, the bytes of a file that is no item)
+    BAD = [
+        ("text that is no iCalendar", b"hello\n"),
+        ("an empty file", b""),
+        ("a VCALENDAR cut short", ics({"UID": "cut@phone", "SUMMARY": "Cut"})[:-30]),
+        ("two VTODOs in one file", ics({"UID": "one@phone", "SUMMARY": "One"}).replace(
+            b"END:VCALENDAR\r\n", b"".join(line.encode() + b"\r\n" for line in component(
+                "VTODO", {"UID": "two@phone", "DTSTAMP": STAMP, "SUMMARY": "Two"})) + b"END:VCALENDAR\r\n")),
+        ("bytes of every value", bytes(range(256))),
+    ]
+
+    def test_a_bad_file_is_named_and_left_alone_and_the_rest_syncs(self):
+        for case, data in self.BAD:
+            with self.subTest(case), Scene(self, [ANN]) as scene:
+                scene.put("bad.ics", data)
+                scene.put("milk.ics", MILKITEM)
+                for moment in (FIRST, LATER):
+                    run = scene.sync(moment=moment)
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    self.assertEqual(run.stderr.decode(), "duebook: %s: not an iCalendar file with one VTODO; left alone\n"
+                                     % scene.path("bad.ics"))
+                    with open(scene.path("bad.ics"), "rb") as file:
+                        self.assertEqual(file.read(), data)
+                    self.assertEqual(bag(scene.tasks()), bag([ANN, MILK]))
+                    self.assertEqual(bag(item.text("SUMMARY") for item in scene.items(broken={"bad.ics"}).values()),
+                                     bag(["Call Ann", "Buy milk"]))
+                self.assertEqual(run.stdout, b"")
+
+    def test_a_synced_item_whose_file_stops_parsing_is_not_deleted(self):
+        with Scene(self, [ANN, RENT]) as scene:
+            scene.synced()
+            name = scene.item("Call Ann").name
+            with open(scene.path(name), "rb") as file:
+                good = file.read()
+            scene.put(name, b"BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:Call A")
+            run = scene.sync(moment=LATER)
+            self.assertEqual(run.returncode, 1)
+            self.assertIn(scene.path(name), run.stderr.decode())
+            self.assertEqual(bag(scene.tasks()), bag([ANN, RENT]))
+            self.assertEqual(sorted(os.listdir(scene.vdir)), sorted([name, scene.item("Pay rent", {name}).name]))
+            scene.put(name, good)
+            self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
+            self.assertEqual(bag(scene.tasks()), bag([ANN, RENT]))
+
+    def test_events_and_files_that_are_no_ics_are_left_alone(self):
+        with Scene(self, [ANN]) as scene:
+            scene.put("meeting.ics", ics({"UID": "ev@phone", "SUMMARY": "Meeting",
+                                          "DTSTART": datetime.datetime(2027, 1, 7, 9, 0, tzinfo=UTC)}, "VEVENT"))
+            scene.put("displayname", b"Tasks\n")
+            scene.put("color", b"#ff8800\n")
+            before = snapshot(scene.vdir)
+            self.assertEqual(scene.synced(), (0, 1, 0))
+            self.assertEqual(scene.tasks(), [ANN])
+            for path, state in before.items():
+                self.assertEqual(snapshot(scene.vdir)[path], state, path)
+            self.assertEqual([item.text("SUMMARY") for item in scene.items().values()], ["Call Ann"])
+
+
+class Runs(unittest.TestCase):
+    def test_a_sync_right_after_a_sync_changes_nothing(self):
+        with Scene(self, BASE + [Task("Someday", project="Work")]) as scene:
+            scene.put("milk.ics", MILKITEM)
+            scene.put("rent.ics", {"UID": "rent@phone", "SUMMARY": "Pay rent", "DUE": D(2027, 1, 20),
+                                   "CATEGORIES": ["Home"], "URL": Raw("https://example.org/rent")})
+            scene.synced()
+            before = snapshot(scene.data, scene.vdir)
+            for tz in ("UTC", "JST-9"):
+                run = scene.sync(moment=LATER, tz=tz)
+                self.assertEqual((run.returncode, run.stdout, run.stderr), (0, b"", b""), tz)
+                self.assertEqual(snapshot(scene.data, scene.vdir), before, tz)
+
+    def test_a_folder_a_planner_holds_is_refused(self):
+        with Scene(self, [ANN]) as scene:
+            scene.put("milk.ics", MILKITEM)
+            before = snapshot(scene.data, scene.vdir)
+            with scene.lock():
+                run = scene.sync()
+            self.assertEqual((run.returncode, run.stdout), (75, b""), run.stderr)
+            self.assertIn("*** ERROR *** %s is in use by" % os.path.join(scene.data, "project.dat"),
+                          run.stderr.decode())
+            self.assertEqual(snapshot(scene.data, scene.vdir), before)
+            self.assertEqual(scene.synced(), (1, 1, 0))
+
+    def test_a_folder_that_is_not_there_is_an_error(self):
+        for case, name in [("missing", "nothere"), ("a file", "afile")]:
+            with self.subTest(case), Scene(self, [ANN]) as scene:
+                with open(os.path.join(scene.root, "afile"), "wb") as out:
+                    out.write(b"x")
+                before = snapshot(scene.data)
+                run = scene.sync(vdir=os.path.join(scene.root, name))
+                self.assertEqual((run.returncode, run.stdout), (1, b""), run.stderr)
+                self.assertTrue(run.stderr.startswith(b"duebook: "), run.stderr)
+                self.assertIn(os.path.join(scene.root, name), run.stderr.decode())
+                self.assertEqual(snapshot(scene.data), before)
+
+    def test_a_relative_folder_is_kept_as_an_absolute_one(self):
+        with Scene(self, [ANN, RENT]) as scene:
+            self.assertEqual(scene.synced(vdir="vdir", cwd=scene.root), (0, 2, 0))
+            scene.edit([(RENT, None)])
+            # From elsewhere, the folder by its absolute path is the same
+            # folder: a later sync, which deletes.
+            self.assertEqual(scene.synced(moment=LATER, cwd=scene.data), (0, 1, 0))
+            self.assertEqual([item.text("SUMMARY") for item in scene.items().values()], ["Call Ann"])
+
+    def test_two_syncs_at_once_leave_every_task_and_item_once(self):
+        with Scene(self, BASE + [Task("Water plants", **both("27/01/11"))]) as scene:
+            scene.put("milk.ics", MILKITEM)
+            scene.put("book.ics", {"UID": "book@phone", "SUMMARY": "Read a book", "CATEGORIES": ["Work"]})
+            for round in range(6):
+                if round:
+                    (ann,) = [task for task in scene.tasks() if task.text == "Call Ann"]
+                    scene.edit([(ann, r(ann, curdue="27/01/%02d" % (11 + round)))])
+                runs = [scene.start("--sync", scene.vdir, moment=LATER) for _ in range(2)]
+                results = [(run.communicate(timeout=60), run.returncode) for run in runs]
+                for (out, err), code in results:
+                    self.assertIn(code, (0, 75), err)
+                    if code == 75:
+                        self.assertEqual(out, b"")
+                        self.assertIn(b"is in use by", err)
+                self.assertIn(0, [code for _, code in results])
+            scene.synced(moment=LATER)
+            texts = ["Call Ann", "Pay rent", "Report", "Water plants", "Buy milk", "Read a book"]
+            self.assertEqual(bag(task.text for task in scene.tasks()), bag(texts))
+            self.assertEqual(bag(item.text("SUMMARY") for item in scene.items().values()), bag(texts))
+            self.assertEqual(scene.item("Call Ann").due(), D(2027, 1, 16))
 
 
 if __name__ == "__main__":
