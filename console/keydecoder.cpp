@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/codepage.h"
+#include "base/codepage.h"
 
 namespace {
 

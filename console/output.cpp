@@ -16,7 +16,7 @@
 
 #include "base/ascii.h"
 #include "base/writeall.h"
-#include "console/codepage.h"
+#include "base/codepage.h"
 #include "console/overlay.h"
 #include "console/screenmodel.h"
 #include "console/terminalio.h"

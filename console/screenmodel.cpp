@@ -27,7 +27,7 @@
 #include <string>
 
 #include "base/utf8.h"
-#include "console/codepage.h"
+#include "base/codepage.h"
 
 namespace {
 

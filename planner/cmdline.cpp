@@ -2,9 +2,15 @@
 // own instead of the menus, and the commands themselves.
 #include "planner/cmdline.h"
 
+#include <sys/stat.h>
+#include <sysexits.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <new>
 #include <string_view>
 
@@ -15,9 +21,12 @@
 #include "planner/icsexport.h"
 #include "planner/loadsave.h"
 #include "planner/mergedriver.h"
+#include "planner/syncrun.h"
 #include "planner/version.h"
 #include "store/storereport.h"
+#include "store/datafile.h"
 #include "store/datapaths.h"
+#include "store/folderlock.h"
 
 namespace {
 
@@ -36,6 +45,10 @@ constexpr std::string_view usage =
     "                            file to standard output\n"
     "  --merge BASE OURS THEIRS  merge two changed copies of a data file into\n"
     "                            OURS (a git merge driver)\n"
+    "  --sync DIR                keep the vdir DIR (a folder of .ics files, as\n"
+    "                            vdirsyncer keeps it) in step with the tasks, both\n"
+    "                            ways; exit status 0 when done, 1 on an error, 75\n"
+    "                            when a planner holds the data folder\n"
     "  -h, --help                show this help and end\n"
     "  --version                 show the version and end\n"
     "\n"
@@ -54,15 +67,6 @@ int finishoutput(int code) {
   if (conflush()) return code;
   std::fprintf(stderr, "duebook: cannot write standard output: %s\n", std::strerror(errno));
   return exitfailed;
-}
-
-// The notes of a load for a command on standard error, without their key
-// waits. False when the file is there but could not be read whole; a
-// missing file is an empty planner.
-bool quietnotes(const StoreReport& report) {
-  for (const StoreNote& note : report.notes)
-    if (!note.keywait && !note.aboutsaves) writenote(note);
-  return report.failed == StoreStep::none || (report.failed == StoreStep::open && report.error == ENOENT);
 }
 
 // The paths of the data files, makename's messages on standard error.
@@ -88,7 +92,7 @@ int printreport(int, char**) try {
   std::string_view bytes;
   if (readdata(bytes))
     if (const int attention = duereportfrom(bytes); attention >= 0) return endreport(attention);
-  const bool loaded = quietnotes(loadrecords());
+  const bool loaded = writeloadnotes(loadrecords());
   const int attention = duereport();
   return loaded ? endreport(attention) : finishoutput(exitfailed);
 } catch (const std::bad_alloc&) {
@@ -108,13 +112,84 @@ int exportcalendar(int argc, char** argv) try {
   }
   quietpaths();
   timestamp(startstamp);
-  if (!quietnotes(icsexport(datpath))) return finishoutput(exitfailed);
+  if (!writeloadnotes(icsexport(datpath))) return finishoutput(exitfailed);
   return finishoutput(exitdone);
 } catch (const std::bad_alloc&) {
   nomemory();
 }
 
 int merge(int argc, char** argv) { return mergedriver(argc - 2, argv + 2); }
+
+// The absolute path of the vdir; empty, with the reason on standard
+// error, when it is no folder a state line can name.
+std::string vdirpath(const char* folder) {
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(folder, nullptr), &std::free);
+  struct stat status;
+  if (!real || stat(real.get(), &status) != 0) {
+    std::fprintf(stderr, "duebook: %s: %s\n", folder, std::strerror(errno));
+    return {};
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    std::fprintf(stderr, "duebook: %s: %s\n", folder, std::strerror(ENOTDIR));
+    return {};
+  }
+  const std::string path = real.get();
+  for (const char c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      std::fprintf(stderr, "duebook: %s: a folder name with a control character cannot be synced\n", folder);
+      return {};
+    }
+  return path;
+}
+
+// A save of the command: true when project.dat itself was written.
+bool savequietly() {
+  const StoreReport report = savefile(datpath);
+  for (const StoreNote& note : report.notes) writenote(note);
+  return report.failed == StoreStep::none && !report.beside;
+}
+
+
+int syncwith(const char* folder) {
+  const std::string vdir = vdirpath(folder);
+  if (vdir.empty()) return exitfailed;
+  const FolderLocks locks = lockdatafolders(datpath, lckpath);
+  if (locks.state != LOCKTAKEN && locks.state != LOCKNONE) {
+    errwritestored(locks.refusal);
+    return locks.state == LOCKINUSE ? EX_TEMPFAIL : exitfailed;
+  }
+  for (const std::string& warning : locks.warnings) errwritestored(warning);
+  if (!writeloadnotes(loadrecords())) return exitfailed;
+  char today[9];
+  startdate(today);
+  const SyncRun run = syncvdir(vdir, synpath, today);
+  for (const std::string& error : run.errors) {
+    std::fputs("duebook: ", stderr);
+    errwritestored(error);
+    std::fputs("\n", stderr);
+  }
+  if (run.failed) return exitfailed;
+  if (changed != 0 && !savequietly()) return exitfailed;
+  std::string error;
+  if (!writesyncstate(run, error)) {
+    std::fprintf(stderr, "duebook: %s\n", error.c_str());
+    return exitfailed;
+  }
+  if (const std::string counts = synccounts(run); !counts.empty()) conwrite(counts + "\n");
+  return finishoutput(run.errors.empty() ? exitdone : exitfailed);
+}
+
+int sync(int argc, char** argv) try {
+  if (argc < 3) {
+    std::fprintf(stderr, "duebook: --sync needs a folder: duebook --sync DIR\n");
+    return exitfailed;
+  }
+  quietpaths();
+  timestamp(startstamp);
+  return syncwith(argv[2]);
+} catch (const std::bad_alloc&) {
+  nomemory();
+}
 
 struct Command {
   const char* argument;
@@ -128,6 +203,7 @@ const Command commands[] = {
     {"--report", printreport},
     {"--export", exportcalendar},
     {"--merge", merge},
+    {"--sync", sync},
 };
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The planner's command line. The first argument chooses what runs (only
-// --export and --merge read the arguments after it):
+// --export, --merge and --sync read the arguments after it):
 //
 //   (none), or any argument not below   the main menu
 //   -f                                  the due-date report, then the main
@@ -12,9 +12,12 @@
 //   --export ics                        the tasks as an iCalendar file
 //   --merge BASE OURS THEIRS            the merge of two changed copies of
 //                                       a data file into OURS (git's %O %A %B)
+//   --sync DIR                          the vdir DIR and the tasks kept in
+//                                       step (planner/syncrun.h)
 //
-// The commands that end without the menus take no lock, show no screen and
-// never wait for a key; the load's messages go to standard error.
+// The commands that end without the menus show no screen and never wait
+// for a key; the load's messages go to standard error. Only --sync, which
+// writes, takes the folder's lock.
 #pragma once
 
 // Runs the command of the first argument when it is one that ends without

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <string_view>
-#include <unordered_map>
 
 #include "calendar/daynum.h"
 #include "console/output.h"
@@ -15,6 +14,7 @@
 #include "store/recordwalk.h"
 #include "store/records.h"
 #include "store/taskdates.h"
+#include "store/taskuid.h"
 
 namespace {
 
@@ -111,40 +111,6 @@ class CalendarWriter {
   std::size_t used_ = 0;
 };
 
-// FNV-1a, 64 bits: short, stable across machines and runs.
-std::uint64_t fnv1a(std::uint64_t hash, std::string_view bytes) {
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
-}
-
-// The UID of a task: its project's name, its description and its original
-// date due, which a change of the current date due leaves alone. Tasks that
-// share all three are told apart by their place among themselves.
-class UidMaker {
- public:
-  std::string uid(const Project* project, const Task* task) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    hash = fnv1a(hash, projectname(project));
-    hash = fnv1a(hash, std::string_view("\0", 1));
-    hash = fnv1a(hash, taskdescription(task));
-    hash = fnv1a(hash, std::string_view("\0", 1));
-    hash = fnv1a(hash, fieldtext(task->origdue));
-    char text[48];
-    const int repeat = ++seen_[hash];
-    if (repeat == 1)
-      std::snprintf(text, sizeof text, "%016llx@duebook", static_cast<unsigned long long>(hash));
-    else
-      std::snprintf(text, sizeof text, "%016llx-%d@duebook", static_cast<unsigned long long>(hash), repeat);
-    return text;
-  }
-
- private:
-  std::unordered_map<std::uint64_t, int> seen_;
-};
-
 // The moment a task ended, for COMPLETED: the start of its day in local
 // time, as UTC. False when the C library cannot place it.
 bool completedstamp(const CalendarDate& date, char (&stamp)[20]) {
@@ -201,7 +167,7 @@ class CalendarExport : public RecordVisitor {
   void task(const Task& task) override {
     CalendarDate date;
     if (!calendardate(duedate(&task), date) && !calendardate(task.schedstart, date)) return;
-    writetask(out_, &project_, &task, uids_.uid(&project_, &task), stamp_);
+    writetask(out_, &project_, &task, uids_.uid(projectname(&project_), task), stamp_);
     if (text_.size() >= blocksize) flush();
   }
 

@@ -1,6 +1,7 @@
 // The store's loads and saves with their messages on the screen.
 #include "planner/loadsave.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,6 +13,7 @@
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/terminal.h"
+#include "planner/syncrun.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
 
@@ -63,6 +65,12 @@ void writenote(const StoreNote& note) {
   std::fwrite(rest.data(), 1, rest.size(), stderr);
 }
 
+bool writeloadnotes(const StoreReport& report) {
+  for (const StoreNote& note : report.notes)
+    if (!note.keywait && !note.aboutsaves) writenote(note);
+  return report.failed == StoreStep::none || (report.failed == StoreStep::open && report.error == ENOENT);
+}
+
 void makename(const char* variable, const char* filename, std::string& result) {
   std::string message;
   joinname(variable, filename, result, message);
@@ -107,13 +115,18 @@ void loadread() {
 
 int savedata() try {
   newscreen();
+  char today[9];
+  startdate(today);
+  syncbeforesave(today);
   if (changed == 0) {
     conwrite("No updates were done \n");
+    syncaftersave(true);
     return 1;
   }
   conwrite("Writing output file...\n");
   const StoreReport report = savefile(datpath, openproject);
   shownotes(report);
+  syncaftersave(report.failed == StoreStep::none && !report.beside);
   if (report.failed != StoreStep::none) return 0;
   if (report.merged) conwrite("Merged with changes saved elsewhere since the file was read.\n");
   conwrite("Done.\n");

@@ -16,6 +16,7 @@
 #include "planner/helppage.h"
 #include "planner/loadsave.h"
 #include "planner/mainmenu.h"
+#include "planner/syncrun.h"
 #include "planner/version.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
@@ -104,6 +105,9 @@ int main(int argc, char** argv) try {
   } else {
     loaddata();
   }
+  char today[9];
+  startdate(today);
+  syncatstart(today);
   mainmenu();
 } catch (const std::bad_alloc&) {
   nomemory();

@@ -145,6 +145,7 @@ bool writecopy(StoreReport& report) {
 bool savebeside(StoreReport& report, const std::string& before, const std::string& after) {
   if (!writecopy(report)) return false;
   addnote(report, before + copypath + after);
+  report.beside = true;
   return true;
 }
 

@@ -12,6 +12,7 @@ std::string tmppath;
 std::string bakpath;
 std::string savpath;
 std::string lckpath;
+std::string synpath;
 
 namespace {
 
@@ -59,7 +60,8 @@ std::vector<std::string> makepaths() {
                {&tmppath, "project.tmp", true},
                {&bakpath, "project.bak", true},
                {&savpath, "project.sav", false},
-               {&lckpath, "project.lck", false}};
+               {&lckpath, "project.lck", false},
+               {&synpath, "project.syn", false}};
   for (const auto& file : files) {
     joinname("ORG_DATA", file.name, *file.path, message);
     absolute(*file.path);
@@ -100,7 +102,7 @@ bool isdatafile(const std::string& path) {
   // project.dat links to.
   struct stat chosen, data;
   if (stat(path.c_str(), &chosen) != 0) return false;
-  for (const std::string* file : {&datpath, &bakpath, &tmppath, &savpath, &lckpath})
+  for (const std::string* file : {&datpath, &bakpath, &tmppath, &savpath, &lckpath, &synpath})
     if (stat(file->c_str(), &data) == 0 && samefile(chosen, data)) return true;
   return false;
 }

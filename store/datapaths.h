@@ -1,5 +1,6 @@
 // The paths of the data files: project.dat, project.tmp, project.bak, the
-// hang-up copy project.sav and the folder lock project.lck, all in the
+// hang-up copy project.sav, the folder lock project.lck and the vdir sync's
+// state project.syn, all in the
 // folder that ORG_DATA names. makepaths builds them once, at start, as
 // absolute paths; everything else reads them.
 #pragma once
@@ -14,6 +15,7 @@ extern std::string tmppath;
 extern std::string bakpath;
 extern std::string savpath;
 extern std::string lckpath;
+extern std::string synpath;
 
 // result = the folder named by the environment variable, ended by
 // addbackslash, then filename. When the variable is not set, result is
@@ -21,11 +23,11 @@ extern std::string lckpath;
 // message is empty.
 void joinname(const char* variable, const char* filename, std::string& result, std::string& message);
 
-// Builds datpath, tmppath, bakpath, savpath and lckpath from ORG_DATA,
+// Builds datpath, tmppath, bakpath, savpath, lckpath and synpath from ORG_DATA,
 // against the current directory where it is relative, empty or not set. Gives the
 // messages of makename for the first three, in that order (three when
 // ORG_DATA is not set, none when it is), for the caller to write to
-// standard error; savpath adds none.
+// standard error; savpath, lckpath and synpath add none.
 std::vector<std::string> makepaths();
 
 // Whether path names one of the data folder's own files (project.dat and

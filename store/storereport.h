@@ -45,6 +45,7 @@ struct StoreReport {
   StoreStep failed = StoreStep::none;
   int error = 0;
   bool merged = false;  // a save merged changes saved elsewhere into the data
+  bool beside = false;  // a save wrote the run's copy, not the data file
 };
 
 void addnote(StoreReport& report, std::string text, bool keywait = false);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/codepage.h"
+#include "base/codepage.h"
 #include "console/screenmodel.h"
 
 namespace {

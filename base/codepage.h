@@ -1,6 +1,6 @@
 // Code page 437, the character set of the planner's texts, and Unicode.
-// Internal to the console: output turns bytes 128-255 into UTF-8, input and
-// the screen model turn Unicode back into a byte.
+// The console turns bytes 128-255 into UTF-8 on output and Unicode back
+// into a byte on input; the vdir sync does the same for iCalendar texts.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,5 @@
 // Code page 437 characters 128-255 and their Unicode forms.
-#include "console/codepage.h"
+#include "base/codepage.h"
 
 #include <array>
 #include <cstdint>

@@ -1,0 +1,131 @@
+// The folder of items: listed, read, written and deleted through the
+// store's file calls.
+#include "sync/vdir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "base/ascii.h"
+#include "store/fileops.h"
+#include "store/fileread.h"
+#include "store/safereplace.h"
+#include "store/taskuid.h"
+
+namespace {
+
+bool endswith(const std::string& text, std::string_view end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string pathin(const std::string& folder, const std::string& file) { return folder + "/" + file; }
+
+// The names of the folder's ".ics" files, sorted.
+bool icsfiles(const std::string& folder, std::vector<std::string>& names, std::string& error) {
+  struct Close {
+    void operator()(DIR* dir) const { closedir(dir); }
+  };
+  const std::unique_ptr<DIR, Close> dir(opendir(folder.c_str()));
+  if (!dir) {
+    error = std::strerror(errno);
+    return false;
+  }
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name[0] != '.' && endswith(name, ".ics")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+// A name a state line can hold: no control character.
+bool plainname(std::string_view text) {
+  return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+  });
+}
+
+}  // namespace
+
+std::string fingerprint(std::string_view bytes) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(fnv1a(FNVSTART, bytes)));
+  return text;
+}
+
+bool readvdir(const std::string& folder, Vdir& vdir, std::string& error) {
+  vdir.folder = folder;
+  std::vector<std::string> names;
+  if (!icsfiles(folder, names, error)) return false;
+  for (const std::string& name : names) {
+    const std::string path = pathin(folder, name);
+    std::string bytes;
+    int readerror = 0;
+    const StoreStep step = readwhole(path, bytes, readerror, nullptr, true);
+    if (step == StoreStep::open && readerror == ENOENT) continue;  // gone since it was listed
+    if (step != StoreStep::none) {
+      vdir.badfiles.push_back(name);
+      vdir.errors.push_back(path + ": " + errortext(readerror) + "; left alone");
+      continue;
+    }
+    VdirItem item;
+    item.file = name;
+    item.fingerprint = fingerprint(bytes);
+    item.calendar = parsecalendar(bytes);
+    if (item.calendar && !hastodo(item.calendar.get())) continue;  // an event, a journal: not ours
+    item.todo = item.calendar ? todoof(item.calendar.get()) : nullptr;
+    if (item.todo != nullptr) item.uid = uidof(item.todo);
+    if (item.todo == nullptr || !plainname(item.uid) || !plainname(name)) {
+      vdir.badfiles.push_back(name);
+      vdir.errors.push_back(path + ": not an iCalendar file with one VTODO; left alone");
+      continue;
+    }
+    const bool twice = std::any_of(vdir.items.begin(), vdir.items.end(),
+                                   [&](const VdirItem& other) { return other.uid == item.uid; });
+    if (twice) {
+      vdir.badfiles.push_back(name);
+      vdir.errors.push_back(path + ": holds the UID of another file; left alone");
+      continue;
+    }
+    vdir.items.push_back(std::move(item));
+  }
+  return true;
+}
+
+bool writeitem(const std::string& folder, const std::string& file, std::string_view bytes, std::string& error) {
+  const std::string path = pathin(folder, file);
+  const std::string temporary = pathin(folder, "." + file + ".tmp");
+  const FileMode mode = modeof(path);
+  int code = 0;
+  if (writefile(temporary, bytes, code, &mode) != StoreStep::none || fileops.rename(temporary.c_str(), path.c_str()) != 0) {
+    if (code == 0) code = errno;
+    fileops.unlink(temporary.c_str());
+    error = path + ": " + errortext(code);
+    return false;
+  }
+  return true;
+}
+
+bool deleteitem(const std::string& folder, const std::string& file, std::string& error) {
+  const std::string path = pathin(folder, file);
+  if (fileops.unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  error = path + ": " + std::strerror(errno);
+  return false;
+}
+
+std::string itemfilename(const std::string& folder, const std::string& uid) {
+  std::string stem;
+  for (const char c : uid)
+    if (isasciidigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '@' || c == '.' || c == '_' || c == '-') stem += c;
+  if (stem.empty() || stem[0] == '.') stem.insert(0, "item");
+  struct stat status;
+  std::string name = stem + ".ics";
+  for (int n = 2; lstat(pathin(folder, name).c_str(), &status) == 0; ++n) name = stem + "-" + std::to_string(n) + ".ics";
+  return name;
+}

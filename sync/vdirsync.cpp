@@ -1,0 +1,441 @@
+// The three-way sync of projectlist and a vdir.
+#include "sync/vdirsync.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "store/merge.h"
+#include "store/safereplace.h"
+#include "store/storereport.h"
+#include "store/taskdates.h"
+#include "store/taskuid.h"
+#include "sync/icalitem.h"
+#include "sync/vdir.h"
+
+namespace {
+
+struct PlannerTask {
+  Project* project;
+  Task* task;
+  std::string uid;        // as the export gives it
+  bool used = false;      // paired with an item of the state
+  bool newitem = false;   // to be a new item whatever the folder holds
+};
+
+enum class FolderSide { same, changed, gone, unknown };
+
+// An item of the last sync, with what became of it on each side.
+struct BaseItem {
+  const SyncedItem* synced = nullptr;
+  int planner = -1;             // the planner task it pairs with
+  bool plannerchanged = false;  // that task is not the one last synced
+  VdirItem* item = nullptr;
+  FolderSide side = FolderSide::gone;
+  Task theirs{};                // changed: the item's version of the task
+  std::string theirproject;
+};
+
+std::string contentkey(std::string_view project, const Task& task) {
+  std::string key(project);
+  key += '\0';
+  key += taskkey(task);
+  return key;
+}
+
+// The fields of a task into another record, its links kept.
+void copyfields(Task& to, const Task& from) {
+  Task* const next = to.next;
+  Task* const prev = to.prev;
+  to = from;
+  to.next = next;
+  to.prev = prev;
+}
+
+SyncedItem synceditem(const std::string& uid, const std::string& file, const std::string& print,
+                      std::string_view project, const Task& task) {
+  SyncedItem item{uid, file, print, std::string(project), task};
+  item.task.next = item.task.prev = nullptr;
+  return item;
+}
+
+class Sync {
+ public:
+  Sync(const std::string& folder, const char* today, SyncRun& run) : folder_(folder), today_(today), run_(run) {}
+
+  void sync(const SyncState& old, Vdir& vdir) {
+    collecttasks();
+    if (old.folder == folder_)
+      for (const SyncedItem& synced : old.items) bases_.emplace_back().synced = &synced;
+    for (VdirItem& item : vdir.items) byuid_[item.uid] = &item;
+    for (const std::string& file : vdir.badfiles) badfiles_.insert(file);
+    for (const SyncedItem& synced : old.items) takenuids_.insert(synced.uid);
+    for (const VdirItem& item : vdir.items) takenuids_.insert(item.uid);
+
+    matchunchanged();
+    findfolderside();
+    if (folderemptied()) return;
+    matchsamechange();
+    pairchanged(true);
+    pairchanged(false);
+    for (BaseItem& base : bases_) settle(base);
+    pairnew(vdir);
+    if (run_.written > 0) syncfolder(folder_);
+  }
+
+  std::vector<SyncedItem> next;
+
+ private:
+  void collecttasks() {
+    UidMaker uids;
+    for (Project* project = projectlist; project != nullptr; project = project->next)
+      for (Task* task = project->tasks; task != nullptr; task = task->next)
+        tasks_.push_back(PlannerTask{project, task, uids.uid(projectname(project), *task)});
+  }
+
+  // Tasks exactly as they were last synced.
+  void matchunchanged() {
+    std::unordered_multimap<std::string, int> bykey;
+    for (int j = 0; j < int(tasks_.size()); ++j)
+      bykey.emplace(contentkey(projectname(tasks_[j].project), *tasks_[j].task), j);
+    for (BaseItem& base : bases_) {
+      const auto found = bykey.find(contentkey(base.synced->project, base.synced->task));
+      if (found == bykey.end()) continue;
+      base.planner = found->second;
+      tasks_[found->second].used = true;
+      bykey.erase(found);
+    }
+  }
+
+  void findfolderside() {
+    for (BaseItem& base : bases_) {
+      const SyncedItem& synced = *base.synced;
+      const auto found = byuid_.find(synced.uid);
+      if (found == byuid_.end()) {
+        base.side = badfiles_.count(synced.file) != 0 ? FolderSide::unknown : FolderSide::gone;
+        continue;
+      }
+      base.item = found->second;
+      base.side = FolderSide::same;
+      if (base.item->fingerprint == synced.fingerprint) continue;
+      base.theirs = synced.task;
+      base.theirproject = synced.project;
+      const ItemView now = readview(base.item->todo, today_);
+      const ItemView then = taskview(synced.project, synced.task, today_);
+      if (takeview(now, then, true, base.theirs, base.theirproject, today_)) base.side = FolderSide::changed;
+    }
+  }
+
+  // None of the items of the last sync is in the folder: it is more likely
+  // a folder not mounted or emptied by mistake than every task done away
+  // with on purpose, so nothing is deleted.
+  bool folderemptied() {
+    if (bases_.empty()) return false;
+    for (const BaseItem& base : bases_)
+      if (base.side != FolderSide::gone) return false;
+    run_.failed = true;
+    run_.errors.push_back(folder_ + ": holds none of the " + std::to_string(bases_.size()) +
+                          " items of the last sync; nothing was synced");
+    return true;
+  }
+
+  // A task the planner changed exactly as the item was changed (or a sync
+  // cut short after it wrote one side): one change, no conflict.
+  void matchsamechange() {
+    std::unordered_multimap<std::string, int> bykey;
+    for (int j = 0; j < int(tasks_.size()); ++j)
+      if (!tasks_[j].used) bykey.emplace(contentkey(projectname(tasks_[j].project), *tasks_[j].task), j);
+    for (BaseItem& base : bases_) {
+      if (base.planner >= 0 || base.side != FolderSide::changed) continue;
+      const auto found = bykey.find(contentkey(base.theirproject, base.theirs));
+      if (found == bykey.end()) continue;
+      pairwith(base, found->second);
+      bykey.erase(found);
+    }
+  }
+
+  void pairwith(BaseItem& base, int j) {
+    base.planner = j;
+    base.plannerchanged = true;
+    tasks_[j].used = true;
+  }
+
+  // Base tasks gone and new tasks that are one task changed: in the same
+  // project, with the same description (else the same original date due),
+  // where each side has exactly one candidate.
+  void pairchanged(bool bydescription) {
+    struct Candidates {
+      std::vector<BaseItem*> bases;
+      std::vector<int> tasks;
+    };
+    std::unordered_map<std::string, Candidates> bykey;
+    const auto key = [&](std::string_view project, const Task& task) {
+      std::string text(project);
+      text += '\0';
+      text += bydescription ? fieldtext(task.description) : fieldtext(task.origdue);
+      return text;
+    };
+    for (BaseItem& base : bases_)
+      if (base.planner < 0 && (bydescription || dateisset(base.synced->task.origdue)))
+        bykey[key(base.synced->project, base.synced->task)].bases.push_back(&base);
+    for (int j = 0; j < int(tasks_.size()); ++j)
+      if (!tasks_[j].used && (bydescription || dateisset(tasks_[j].task->origdue)))
+        bykey[key(projectname(tasks_[j].project), *tasks_[j].task)].tasks.push_back(j);
+    for (auto& [text, candidates] : bykey)
+      if (candidates.bases.size() == 1 && candidates.tasks.size() == 1)
+        pairwith(*candidates.bases[0], candidates.tasks[0]);
+  }
+
+  // What one item of the last sync becomes on both sides.
+  void settle(BaseItem& base) {
+    const SyncedItem& synced = *base.synced;
+    PlannerTask* task = base.planner >= 0 ? &tasks_[base.planner] : nullptr;
+    VdirItem* item = base.item;
+    switch (base.side) {
+      case FolderSide::unknown:
+        next.push_back(synced);  // waits for its file to parse again
+        return;
+      case FolderSide::same:
+        if (task == nullptr) {
+          std::string error;
+          if (deleteitem(folder_, item->file, error))
+            ++run_.written;
+          else
+            keepwithproblem(synced, error);
+        } else if (!base.plannerchanged) {
+          next.push_back(synceditem(synced.uid, item->file, item->fingerprint, synced.project, synced.task));
+        } else if (!writeto(*item, projectname(task->project), *task->task, true)) {
+          next.push_back(synced);
+        }
+        return;
+      case FolderSide::changed:
+        if (task == nullptr) {
+          addplannertask(base.theirs, base.theirproject);
+        } else if (!base.plannerchanged) {
+          settask(*task, base.theirs, base.theirproject);
+        } else if (contentkey(projectname(task->project), *task->task) != contentkey(base.theirproject, base.theirs)) {
+          ++run_.twice;
+          addplannertask(base.theirs, base.theirproject);
+          task->newitem = true;
+        }
+        next.push_back(synceditem(synced.uid, item->file, item->fingerprint, base.theirproject, base.theirs));
+        return;
+      case FolderSide::gone:
+        if (task != nullptr && !base.plannerchanged) {
+          removeplannertask(*task);
+        } else if (task != nullptr) {
+          task->newitem = true;
+        }
+        return;
+    }
+  }
+
+  void keepwithproblem(const SyncedItem& synced, const std::string& error) {
+    run_.errors.push_back(error);
+    next.push_back(synced);
+  }
+
+  // Tasks and items new on both sides: by UID, then by project,
+  // description and due date.
+  void pairnew(Vdir& vdir) {
+    std::vector<VdirItem*> items;
+    std::unordered_set<std::string> synceduids;
+    for (const BaseItem& base : bases_) synceduids.insert(base.synced->uid);
+    for (VdirItem& item : vdir.items)
+      if (synceduids.count(item.uid) == 0) items.push_back(&item);
+    std::unordered_map<std::string, VdirItem*> newbyuid;
+    for (VdirItem* item : items) newbyuid[item->uid] = item;
+    std::unordered_set<VdirItem*> paired;
+    std::vector<int> unpaired;
+    for (int j = 0; j < int(tasks_.size()); ++j) {
+      if (tasks_[j].used || tasks_[j].newitem) continue;
+      const auto found = newbyuid.find(tasks_[j].uid);
+      if (found != newbyuid.end() && paired.insert(found->second).second)
+        pairnewitem(tasks_[j], *found->second);
+      else
+        unpaired.push_back(j);
+    }
+    std::unordered_multimap<std::string, VdirItem*> bycontent;
+    for (VdirItem* item : items)
+      if (paired.count(item) == 0) {
+        const ItemView view = readview(item->todo, today_);
+        bycontent.emplace(samekey(view.project, view.task.description, view.task.curdue), item);
+      }
+    for (const int j : unpaired) {
+      const Task& task = *tasks_[j].task;
+      const char* due = duedate(&task);
+      const auto found = bycontent.find(samekey(projectname(tasks_[j].project), task.description, due));
+      if (found == bycontent.end()) {
+        tasks_[j].newitem = true;
+        continue;
+      }
+      paired.insert(found->second);
+      pairnewitem(tasks_[j], *found->second);
+      bycontent.erase(found);
+    }
+    for (VdirItem* item : items)
+      if (paired.count(item) == 0) newtask(*item);
+    for (PlannerTask& task : tasks_)
+      if (task.newitem) makeitem(task);
+  }
+
+  static std::string samekey(std::string_view project, const char* description, const char* due) {
+    std::string key(project);
+    key += '\0';
+    key += description;
+    key += '\0';
+    if (due != nullptr && dateisset(due)) key.append(due, 8);
+    return key;
+  }
+
+  // A task and an item that are one: the item's values for the properties
+  // it has, the task's for the others, on both sides.
+  void pairnewitem(PlannerTask& task, VdirItem& item) {
+    task.used = true;
+    const ItemView view = readview(item.todo, today_);
+    Task merged = *task.task;
+    std::string project(projectname(task.project));
+    if (takeview(view, taskview(project, merged, today_), false, merged, project, today_))
+      settask(task, merged, project);
+    const ItemView wanted = taskview(project, merged, today_);
+    bool differs = false;
+    for (int field = 0; field < ITEMFIELDS; ++field)
+      differs = differs || !samefield(view, wanted, static_cast<ItemField>(field));
+    if (!differs) {
+      next.push_back(synceditem(item.uid, item.file, item.fingerprint, project, merged));
+      return;
+    }
+    writeto(item, project, merged, true);
+  }
+
+  // A new task of an item: every property it has; its DUE sets both dates
+  // due unless it says the original one.
+  void newtask(VdirItem& item) {
+    const ItemView view = readview(item.todo, today_);
+    Task task = view.task;
+    if (!view.has[origduefield]) std::memcpy(task.origdue, task.curdue, 9);
+    if (view.status == ItemStatus::inprocess && !taskstarted(&task)) std::memcpy(task.started, today_, 9);
+    addplannertask(task, view.project);
+    next.push_back(synceditem(item.uid, item.file, item.fingerprint, view.project, task));
+  }
+
+  // A new item of a task, named after its export UID where that is free.
+  void makeitem(PlannerTask& task) {
+    std::string uid = task.uid;
+    for (int n = 2; takenuids_.count(uid) != 0; ++n) uid = task.uid + "-" + std::to_string(n);
+    takenuids_.insert(uid);
+    VdirItem item;
+    item.uid = uid;
+    item.file = itemfilename(folder_, uid);
+    item.calendar = newitem(uid);
+    item.todo = todoof(item.calendar.get());
+    writeto(item, projectname(task.project), *task.task, false);
+  }
+
+  // Writes the task into the item's file and keeps it as synced; false
+  // when the file could not be written (then noted).
+  bool writeto(VdirItem& item, std::string_view project, const Task& task, bool raise) {
+    puttask(item.todo, project, task, today_, raise);
+    const std::string bytes = calendartext(item.calendar.get());
+    std::string error;
+    if (!writeitem(folder_, item.file, bytes, error)) {
+      run_.errors.push_back(error);
+      return false;
+    }
+    ++run_.written;
+    next.push_back(synceditem(item.uid, item.file, fingerprint(bytes), project, task));
+    return true;
+  }
+
+  // The first project of the name, or a new one after the last.
+  static Project* projectnamed(std::string_view name) {
+    for (Project* project = projectlist; project != nullptr; project = project->next)
+      if (projectname(project) == name) return project;
+    Project* project = newprojectrecord();
+    setfield(project->name, name);
+    appendproject(project);
+    return project;
+  }
+
+  void taketask() {
+    ++run_.taken;
+    changed = 1;
+  }
+
+  void settask(PlannerTask& task, const Task& fields, std::string_view project) {
+    unlinktask(task.project, task.task);
+    copyfields(*task.task, fields);
+    task.project = projectnamed(project);
+    addtask(task.project, task.task);
+    taketask();
+  }
+
+  void addplannertask(const Task& fields, std::string_view project) {
+    Task* task = newtaskrecord();
+    copyfields(*task, fields);
+    addtask(projectnamed(project), task);
+    taketask();
+  }
+
+  void removeplannertask(PlannerTask& task) {
+    unlinktask(task.project, task.task);
+    discardtask(task.task);
+    taketask();
+  }
+
+  const std::string& folder_;
+  const char* today_;
+  SyncRun& run_;
+  std::vector<PlannerTask> tasks_;
+  std::vector<BaseItem> bases_;
+  std::unordered_map<std::string, VdirItem*> byuid_;
+  std::unordered_set<std::string> badfiles_;
+  std::unordered_set<std::string> takenuids_;
+};
+
+}  // namespace
+
+SyncRun syncvdir(const std::string& folder, const std::string& statepath, const char* today) {
+  SyncRun run;
+  SyncState old;
+  std::string error;
+  if (!readsyncstate(statepath, old, error)) {
+    run.failed = true;
+    run.errors.push_back(error);
+    return run;
+  }
+  Vdir vdir;
+  if (!readvdir(folder, vdir, error)) {
+    run.failed = true;
+    run.errors.push_back(folder + ": " + error);
+    return run;
+  }
+  run.errors = vdir.errors;
+  Sync sync(folder, today, run);
+  sync.sync(old, vdir);
+  if (run.failed) return run;
+  run.state.folder = folder;
+  run.state.items = std::move(sync.next);
+  run.statechanged = formatsyncstate(run.state) != formatsyncstate(old);
+  return run;
+}
+
+bool savesyncstate(const SyncRun& run, const std::string& statepath, std::string& error) {
+  int code = 0;
+  if (replacefile(statepath, formatsyncstate(run.state), code) == StoreStep::none) return true;
+  error = statepath + ": " + errortext(code);
+  return false;
+}
+
+std::string syncedfolder(const std::string& statepath) {
+  SyncState state;
+  std::string error;
+  return readsyncstate(statepath, state, error) ? state.folder : std::string();
+}
+
+std::string synccounts(const SyncRun& run) {
+  if (run.taken == 0 && run.written == 0 && run.twice == 0) return {};
+  return std::to_string(run.taken) + " taken, " + std::to_string(run.written) + " written, " +
+         std::to_string(run.twice) + " kept twice";
+}
