@@ -197,7 +197,12 @@ class Item:
         return datetime.datetime.strptime(text, "%Y%m%d").date()
 
     def categories(self):
-        return [str(entry) for entry in self.todo["CATEGORIES"].cats] if "CATEGORIES" in self.todo else None
+        """The entries of every CATEGORIES property, in order (one property
+        may hold several, and the property may be there more than once)."""
+        if "CATEGORIES" not in self.todo:
+            return None
+        found = self.todo["CATEGORIES"]
+        return [str(entry) for prop in (found if isinstance(found, list) else [found]) for entry in prop.cats]
 
     def number(self, prop):
         return int(self.todo[prop]) if prop in self.todo else None
@@ -712,8 +717,8 @@ class Mapping(unittest.TestCase):
             with self.subTest(case), Scene(self, [task]) as scene:
                 self.assertEqual(scene.synced(), (0, 1, 0))
                 (uid, item), = scene.items().items()
-                expected = dict({name: None for name in MAPPED}, SUMMARY=task.text, CATEGORIES=[task.project],
-                                **props)
+                expected = {**{name: None for name in MAPPED}, "SUMMARY": task.text, "CATEGORIES": [task.project],
+                            **props}
                 self.assertEqual({name: get(item) for name, get in MAPPED.items()}, expected)
                 self.assertEqual(item.name, filename(uid))
                 if task.due() != BLANK:
@@ -818,8 +823,11 @@ class LaterSyncs(unittest.TestCase):
                     summary = item.text("SUMMARY")
                     if summary in kept:
                         self.assertEqual(uid, first[kept[summary]], summary)
+                        self.assertEqual(item.name, filename(uid), summary)
                     else:
                         self.assertNotIn(uid, first.values(), summary)
+                        if item.name != "phone-new.ics":
+                            self.assertEqual(item.name, filename(uid), summary)
                     self.assertEqual(item.text("STATUS") == "COMPLETED",
                                      any(t.text == summary and t.ended != BLANK for t in tasks), summary)
                 self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
@@ -888,8 +896,9 @@ LIMITS = [
     ("an emoji in a SUMMARY", {"SUMMARY": "Milk \U0001F95B", "DUE": D(2027, 1, 10)},
      Task("Milk ?", **both("27/01/10")), ["SUMMARY"],
      ({"wait": "the shop"}, "DESCRIPTION", "the shop"), ({"text": "Milk"}, "SUMMARY", "Milk")),
-    ("an emoji in a DESCRIPTION", {"SUMMARY": "Ask Bob", "DESCRIPTION": "Reply \U0001F642 soon"},
-     Task("Ask Bob", wait="Reply ? soon"), ["DESCRIPTION"],
+    # A new description pairs back by the original date due.
+    ("an emoji in a DESCRIPTION", {"SUMMARY": "Ask Bob", "DESCRIPTION": "Reply \U0001F642 soon", "DUE": D(2027, 1, 10)},
+     Task("Ask Bob", wait="Reply ? soon", **both("27/01/10")), ["DESCRIPTION"],
      ({"text": "Ask Bob again"}, "SUMMARY", "Ask Bob again"), ({"wait": "Reply"}, "DESCRIPTION", "Reply")),
     ("a project name over 39 characters", {"SUMMARY": "Plan", "CATEGORIES": [LONGPROJECT]},
      Task("Plan", project=LONGPROJECT[:39]), ["CATEGORIES"],
@@ -934,6 +943,23 @@ class Limits(unittest.TestCase):
                     else:
                         shows(self, scene.items()["l@phone"], prop, value)
                     self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
+
+    def test_a_lost_state_pairs_an_item_with_the_limited_task_again(self):
+        # A sync cut short before project.syn was written: the next one pairs
+        # the task with the item it came from, by the limited forms.
+        for case, props, task, keeps, _, _ in LIMITS:
+            with self.subTest(case), Scene(self, projects=["Home"]) as scene:
+                props = dict({"UID": "l@phone", "CATEGORIES": ["Home"]}, **props)
+                scene.put("l.ics", props)
+                (original,), _ = parse(ics(props))
+                scene.synced()
+                os.remove(os.path.join(scene.data, "project.syn"))
+                scene.synced(moment=LATER)
+                self.assertEqual(scene.tasks(), [task])
+                self.assertEqual(os.listdir(scene.vdir), ["l.ics"])
+                item = scene.items()["l@phone"]
+                for name in keeps:
+                    self.assertEqual(item.todo[name].to_ical(), original[name].to_ical(), name)
 
     def test_properties_the_planner_does_not_map_stay_through_its_edits(self):
         props = {"UID": "u@phone", "SUMMARY": "Water plants", "DUE": D(2027, 1, 10), "CATEGORIES": ["Home"],
