@@ -696,6 +696,9 @@ WRITES = [
     ("the project is CATEGORIES", Task("Call Ann", project="Work"), {"CATEGORIES": ["Work"]}),
     ("a task without dates is an item too", Task("Someday"), {}),
     ("a year of the last century", Task("Call Ann", curdue="99/12/31"), {"DUE": D(1999, 12, 31)}),
+    # RFC 5545: DUE is later than DTSTART; the start stays on the task.
+    ("a start after the date due is no DTSTART", Task("Call Ann", sched="27/03/01", curdue="27/02/01"),
+     {"DUE": D(2027, 2, 1)}),
 ]
 
 
@@ -728,6 +731,22 @@ class Mapping(unittest.TestCase):
                 self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
                 self.assertEqual(scene.tasks(), [task])
 
+    def test_a_comma_in_a_projects_name_is_escaped_in_categories(self):
+        task = Task("Plan", project="Work, office", curdue="27/01/10")
+        with Scene(self, [task]) as scene:
+            scene.synced()
+            (item,) = scene.items().values()
+            lines = item.data.replace(b"\r\n ", b"").decode().split("\r\n")
+            values = [line.split(":", 1)[1] for line in lines if re.match(r"CATEGORIES[;:]", line)]
+            # A comma parts the entries of a list; one in a text is "\,".
+            entries = [re.sub(r"\\(.)", r"\1", entry) for value in values
+                       for entry in re.split(r"(?<!\\),", value)]
+            self.assertEqual(entries, ["Work, office"], values)
+            # A sync that lost its state reads the project back whole.
+            os.remove(os.path.join(scene.data, "project.syn"))
+            scene.synced(moment=LATER)
+            self.assertEqual((scene.tasks(), scene.projects()), ([task], ["Work, office"]))
+
 
 # (case, planner edits, phone edits (SUMMARY, properties set; None for a new
 #  item or a deletion), counts, tasks after, items after as (SUMMARY, DUE),
@@ -758,6 +777,14 @@ LATER_SYNCS = [
      [], [("Call Ann", {"STATUS": "COMPLETED", "COMPLETED": datetime.datetime(2027, 1, 6, 7, 0, tzinfo=UTC)})],
      (1, 0, 0), [r(ANN, ended="27/01/06"), RENT, REPORT],
      [("Call Ann", D(2027, 1, 10)), ("Pay rent", D(2027, 1, 20)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+    ("the same change on both sides is one", [(ANN, r(ANN, curdue="27/01/15"))],
+     [("Call Ann", {"DUE": D(2027, 1, 15)})], None, [r(ANN, curdue="27/01/15"), RENT, REPORT],
+     [("Call Ann", D(2027, 1, 15)), ("Pay rent", D(2027, 1, 20)), ("Report", D(2027, 1, 12))],
+     same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
+    ("a change of unmapped properties only in the folder is no conflict", [(ANN, r(ANN, curdue="27/01/15"))],
+     [("Call Ann", {"X-PHONE-SEEN": "1"})], (0, 1, 0), [r(ANN, curdue="27/01/15"), RENT, REPORT],
+     [("Call Ann", D(2027, 1, 15)), ("Pay rent", D(2027, 1, 20)), ("Report", D(2027, 1, 12))],
      same("Call Ann", "Pay rent", "Report"), ["Home", "Work"]),
     ("changed on both sides: both stay, the folder's with its UID",
      [(ANN, r(ANN, curdue="27/01/15"))], [("Call Ann", {"SUMMARY": "Call Ann back"})], (1, 1, 1),
@@ -905,6 +932,9 @@ LIMITS = [
      ({"wait": "architect"}, "DESCRIPTION", "architect"), None),
     ("a DUE after 2079", {"SUMMARY": "Far off", "DUE": D(2090, 1, 10)}, Task("Far off"), ["DUE"],
      ({"wait": "someday"}, "DESCRIPTION", "someday"), ({"curdue": "27/02/01"}, "DUE", D(2027, 2, 1))),
+    ("a DUE with a time of day", {"SUMMARY": "Timed", "DUE": datetime.datetime(2027, 1, 10, 15, 0, tzinfo=UTC)},
+     Task("Timed", **both("27/01/10")), ["DUE"],
+     ({"wait": "note"}, "DESCRIPTION", "note"), ({"curdue": "27/01/15"}, "DUE", D(2027, 1, 15))),
     ("a DTSTART before 1980", {"SUMMARY": "Long ago", "DTSTART": D(1975, 6, 1), "DUE": D(2027, 1, 10)},
      Task("Long ago", **both("27/01/10")), ["DTSTART"],
      ({"curdue": "27/01/15"}, "DUE", D(2027, 1, 15)), ({"sched": "27/01/07"}, "DTSTART", D(2027, 1, 7))),
@@ -943,6 +973,22 @@ class Limits(unittest.TestCase):
                     else:
                         shows(self, scene.items()["l@phone"], prop, value)
                     self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
+
+    def test_a_line_break_in_a_text_never_breaks_a_record(self):
+        props = {"UID": "n@phone", "SUMMARY": "Ask\nBob", "DESCRIPTION": "first line\nsecond line",
+                 "DUE": D(2027, 1, 10), "CATEGORIES": ["Home"]}
+        with Scene(self, projects=["Home"]) as scene:
+            scene.put("n.ics", props)
+            scene.synced()
+            (task,) = scene.tasks()  # every line of project.dat a record
+            for text, start, end in [(task.text, "Ask", "Bob"), (task.wait, "first line", "second line")]:
+                self.assertFalse(set(text) & {"\r", "\n"}, text)
+                self.assertTrue(text.startswith(start) and text.endswith(end), text)
+            scene.edit([(task, r(task, curdue="27/01/15"))])
+            self.assertEqual(scene.synced(moment=LATER), (0, 1, 0))
+            item = scene.items()["n@phone"]
+            self.assertEqual((item.text("SUMMARY"), item.text("DESCRIPTION"), item.due()),
+                             ("Ask\nBob", "first line\nsecond line", D(2027, 1, 15)))
 
     def test_a_lost_state_pairs_an_item_with_the_limited_task_again(self):
         # A sync cut short before project.syn was written: the next one pairs
