@@ -316,6 +316,8 @@ class Scene:
             todo.pop(name, None)
             if name == "CATEGORIES":
                 todo[name] = icalendar.prop.vCategory(value)
+            elif isinstance(value, datetime.date) and not isinstance(value, datetime.datetime):
+                todo.add(name, icalendar.vDate(value))  # VALUE=DATE, also for the X- ones
             elif value is not None:
                 todo.add(name, value)
         sequence = int(todo.pop("SEQUENCE", 0))
@@ -442,8 +444,9 @@ class Fixtures(unittest.TestCase):
             scene.put("p.ics", {"UID": "p@phone", "SUMMARY": "Pay rent", "DUE": datetime.date(2027, 1, 20),
                                 "CATEGORIES": ["Home"], "URL": "https://example.org/x"})
             scene.change("Pay rent", {"SUMMARY": "Pay the rent", "DUE": datetime.date(2027, 1, 25),
-                                      "CATEGORIES": ["Work"]})
+                                      "CATEGORIES": ["Work"], "X-DUEBOOK-ORIGINAL-DUE": datetime.date(2027, 1, 21)})
             item = scene.items()["p@phone"]
+            self.assertEqual(item.date("X-DUEBOOK-ORIGINAL-DUE"), datetime.date(2027, 1, 21))
             self.assertEqual((item.name, item.text("SUMMARY"), item.due(), item.categories(), item.number("SEQUENCE")),
                              ("p.ics", "Pay the rent", datetime.date(2027, 1, 25), ["Work"], 1))
             self.assertEqual(item.text("URL"), "https://example.org/x")
@@ -658,7 +661,8 @@ def written(props):
 
 
 # The mapped properties of an item as a task's fields give them; None is
-# absent (PRIORITY 0, undefined, counts as absent).
+# absent (PRIORITY 0, undefined, and STATUS:NEEDS-ACTION, an open task not
+# started, count as absent).
 MAPPED = {
     "SUMMARY": lambda item: item.text("SUMMARY"),
     "DESCRIPTION": lambda item: item.text("DESCRIPTION"),
@@ -666,7 +670,7 @@ MAPPED = {
     "DUE": lambda item: item.date("DUE"),
     "X-DUEBOOK-ORIGINAL-DUE": lambda item: item.date("X-DUEBOOK-ORIGINAL-DUE"),
     "X-DUEBOOK-STARTED": lambda item: item.date("X-DUEBOOK-STARTED"),
-    "STATUS": lambda item: item.text("STATUS"),
+    "STATUS": lambda item: item.text("STATUS") if item.text("STATUS") != "NEEDS-ACTION" else None,
     "COMPLETED": lambda item: item.moment("COMPLETED") and item.moment("COMPLETED").date(),
     "CATEGORIES": lambda item: item.categories(),
     "PRIORITY": lambda item: item.number("PRIORITY") or None,
@@ -857,6 +861,74 @@ class LaterSyncs(unittest.TestCase):
                             self.assertEqual(item.name, filename(uid), summary)
                     self.assertEqual(item.text("STATUS") == "COMPLETED",
                                      any(t.text == summary and t.ended != BLANK for t in tasks), summary)
+                self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
+
+    FULL = Task("Full", started="27/01/02", curdue="27/01/10", sched="27/01/04", origdue="27/01/08", milestone=1,
+                critical=1, wait="note")
+    DONE = Task("Done", started="27/01/01", ended="27/01/03", **both("27/01/04"))
+    FULLITEM = {"SUMMARY": "Full", "DESCRIPTION": "note", "DTSTART": D(2027, 1, 4), "DUE": D(2027, 1, 10),
+                "X-DUEBOOK-ORIGINAL-DUE": D(2027, 1, 8), "X-DUEBOOK-STARTED": D(2027, 1, 2), "STATUS": "IN-PROCESS",
+                "COMPLETED": None, "CATEGORIES": ["Home", "Milestone"], "PRIORITY": 1}
+
+    # (the task's fields changed in the planner, the item's mapped properties
+    #  that change with them)
+    PLANNER_CHANGES = [
+        ({"text": "Full again"}, {"SUMMARY": "Full again"}),
+        ({"wait": ""}, {"DESCRIPTION": None}),
+        ({"sched": BLANK}, {"DTSTART": None}),
+        ({"curdue": "27/01/12"}, {"DUE": D(2027, 1, 12)}),
+        ({"curdue": BLANK}, {"DUE": D(2027, 1, 8)}),
+        ({"curdue": BLANK, "origdue": BLANK}, {"DUE": None, "X-DUEBOOK-ORIGINAL-DUE": None}),
+        ({"started": BLANK}, {"X-DUEBOOK-STARTED": None, "STATUS": None}),
+        ({"ended": "27/01/06"}, {"STATUS": "COMPLETED", "COMPLETED": D(2027, 1, 6)}),
+        ({"milestone": 0}, {"CATEGORIES": ["Home"]}),
+        ({"critical": 0}, {"PRIORITY": None}),
+    ]
+
+    def test_each_field_changed_in_the_planner_changes_its_item(self):
+        for edit, props in self.PLANNER_CHANGES:
+            with self.subTest(edit=edit), Scene(self, [self.FULL]) as scene:
+                scene.synced()
+                (uid, item), = scene.items().items()
+                self.assertEqual({name: get(item) for name, get in MAPPED.items()}, self.FULLITEM)
+                scene.edit([(self.FULL, r(self.FULL, **edit))])
+                self.assertEqual(scene.synced(moment=LATER), (0, 1, 0))
+                self.assertEqual(list(scene.items()), [uid])
+                self.assertEqual({name: get(scene.items()[uid]) for name, get in MAPPED.items()},
+                                 {**self.FULLITEM, **props})
+                self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
+
+    # (the SUMMARY of the item, the properties the phone sets (None removes
+    #  one), the task's fields that change with them)
+    PHONE_CHANGES = [
+        ("Full", {"SUMMARY": "Full again"}, {"text": "Full again"}),
+        ("Full", {"DESCRIPTION": "other"}, {"wait": "other"}),
+        ("Full", {"DESCRIPTION": None}, {"wait": ""}),
+        ("Full", {"DTSTART": None}, {"sched": BLANK}),
+        ("Full", {"DTSTART": D(2027, 1, 5)}, {"sched": "27/01/05"}),
+        ("Full", {"DUE": D(2027, 1, 12)}, {"curdue": "27/01/12"}),
+        ("Full", {"DUE": None}, {"curdue": BLANK}),
+        ("Full", {"X-DUEBOOK-ORIGINAL-DUE": D(2027, 1, 9)}, {"origdue": "27/01/09"}),
+        ("Full", {"STATUS": "COMPLETED"}, {"ended": "27/01/06"}),
+        ("Full", {"STATUS": "COMPLETED", "COMPLETED": datetime.datetime(2027, 1, 5, 18, 0, tzinfo=UTC)},
+         {"ended": "27/01/05"}),
+        ("Full", {"STATUS": "NEEDS-ACTION", "X-DUEBOOK-STARTED": None}, {"started": BLANK}),
+        ("Full", {"CATEGORIES": ["Home"]}, {"milestone": 0}),
+        ("Full", {"PRIORITY": 5}, {"critical": 0}),
+        ("Full", {"PRIORITY": None}, {"critical": 0}),
+        ("Done", {"STATUS": "NEEDS-ACTION", "COMPLETED": None}, {"ended": BLANK}),
+        ("Done", {"STATUS": "IN-PROCESS", "COMPLETED": None}, {"ended": BLANK}),
+    ]
+
+    def test_each_property_changed_on_the_phone_changes_its_task(self):
+        for summary, props, edit in self.PHONE_CHANGES:
+            with self.subTest(summary=summary, props=props), Scene(self, [self.FULL, self.DONE]) as scene:
+                scene.synced()
+                scene.change(summary, props)
+                self.assertEqual(scene.synced(moment=LATER), (1, 0, 0))
+                changed = self.FULL if summary == "Full" else self.DONE
+                self.assertEqual(bag(scene.tasks()),
+                                 bag([r(changed, **edit), self.DONE if changed is self.FULL else self.FULL]))
                 self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
 
     # (case, tasks at the first sync, planner edits, whether the items keep
