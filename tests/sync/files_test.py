@@ -609,6 +609,8 @@ class FirstSync(unittest.TestCase):
 #  Home (None removes one), TZ, the task it makes, the projects after)
 READS = [
     ("SUMMARY is the description", {}, "UTC", Task("Buy milk"), ["Home"]),
+    ("code page 437 characters are themselves", {"SUMMARY": "Th\u00e9 \u2554\u2550\u2557 \u00bd"}, "UTC",
+     Task("Th\u00e9 \u2554\u2550\u2557 \u00bd"), ["Home"]),
     ("DESCRIPTION is the waiting-for note", {"DESCRIPTION": "Reply from Bob, Inc.; soon"}, "UTC",
      Task("Buy milk", wait="Reply from Bob, Inc.; soon"), ["Home"]),
     ("DTSTART is the scheduled start", {"DTSTART": D(2027, 1, 7)}, "UTC", Task("Buy milk", sched="27/01/07"), ["Home"]),
@@ -680,6 +682,7 @@ MAPPED = {
 #  task's text), CATEGORIES ["Home"] and those absent)
 WRITES = [
     ("the description is SUMMARY", Task("Call Ann", curdue="27/01/10"), {"DUE": D(2027, 1, 10)}),
+    ("code page 437 characters are their UTF-8 forms", Task("Caf\u00e9 \u2554\u2550\u2557 \u00bd"), {}),
     ("the waiting-for note is DESCRIPTION", Task("Call Ann", wait="Bob, Inc.; soon \\ or later"),
      {"DESCRIPTION": "Bob, Inc.; soon \\ or later"}),
     ("the scheduled start is DTSTART", Task("Call Ann", sched="27/01/07", curdue="27/01/10"),
@@ -1154,20 +1157,26 @@ class Files(unittest.TestCase):
                 self.assertEqual(run.stdout, b"")
 
     def test_a_synced_item_whose_file_stops_parsing_is_not_deleted(self):
-        with Scene(self, [ANN, RENT]) as scene:
-            scene.synced()
-            name = scene.item("Call Ann").name
-            with open(scene.path(name), "rb") as file:
-                good = file.read()
-            scene.put(name, b"BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:Call A")
-            run = scene.sync(moment=LATER)
-            self.assertEqual(run.returncode, 1)
-            self.assertIn(scene.path(name), run.stderr.decode())
-            self.assertEqual(bag(scene.tasks()), bag([ANN, RENT]))
-            self.assertEqual(sorted(os.listdir(scene.vdir)), sorted([name, scene.item("Pay rent", {name}).name]))
-            scene.put(name, good)
-            self.assertEqual(scene.synced(moment=LATER), (0, 0, 0))
-            self.assertEqual(bag(scene.tasks()), bag([ANN, RENT]))
+        # (case, the task as the planner has it meanwhile, counts once the
+        #  file is mended)
+        for case, task, mended in [("unchanged", ANN, (0, 0, 0)),
+                                   ("changed in the planner meanwhile", r(ANN, curdue="27/01/15"), (0, 1, 0))]:
+            with self.subTest(case), Scene(self, [ANN, RENT]) as scene:
+                scene.synced()
+                name = scene.item("Call Ann").name
+                with open(scene.path(name), "rb") as file:
+                    good = file.read()
+                scene.put(name, b"BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:Call A")
+                scene.edit([(ANN, task)])
+                run = scene.sync(moment=LATER)
+                self.assertEqual((run.returncode, run.stdout), (1, b""), run.stderr)
+                self.assertIn(scene.path(name), run.stderr.decode())
+                self.assertEqual(bag(scene.tasks()), bag([task, RENT]))
+                self.assertEqual(sorted(os.listdir(scene.vdir)), sorted([name, scene.item("Pay rent", {name}).name]))
+                scene.put(name, good)
+                self.assertEqual(scene.synced(moment=LATER), mended)
+                self.assertEqual(bag(scene.tasks()), bag([task, RENT]))
+                self.assertEqual(scene.item("Call Ann").due(), day(task.curdue))
 
     def test_events_and_files_that_are_no_ics_are_left_alone(self):
         with Scene(self, [ANN]) as scene:
@@ -1228,6 +1237,11 @@ class Runs(unittest.TestCase):
             # folder: a later sync, which deletes.
             self.assertEqual(scene.synced(moment=LATER, cwd=scene.data), (0, 1, 0))
             self.assertEqual([item.text("SUMMARY") for item in scene.items().values()], ["Call Ann"])
+            # A file of the folder is named by its absolute path.
+            scene.put("bad.ics", b"x")
+            run = scene.sync(moment=LATER, vdir="vdir", cwd=scene.root)
+            self.assertEqual(run.stderr.decode(), "duebook: %s: not an iCalendar file with one VTODO; left alone\n"
+                             % scene.path("bad.ics"))
 
     def test_two_syncs_at_once_leave_every_task_and_item_once(self):
         with Scene(self, BASE + [Task("Water plants", **both("27/01/11"))]) as scene:
