@@ -1106,7 +1106,7 @@ class Limits(unittest.TestCase):
 
 class Files(unittest.TestCase):
     def test_a_file_named_by_another_program_is_updated_in_place(self):
-        # (case, the task at the first sync or None, the phone's file)
+        # (case, the tasks at the first sync)
         for case, tasks in [("an item new from the phone", []), ("an item paired at the first sync", [MILK])]:
             with self.subTest(case), Scene(self, tasks, projects=["Home"]) as scene:
                 scene.put("3f2a-17b0.ics", dict(MILKITEM, UID="phone-17@example.org"))
