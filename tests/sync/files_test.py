@@ -1113,8 +1113,12 @@ class Files(unittest.TestCase):
                 scene.synced()
                 (task,) = scene.tasks()
                 scene.edit([(task, r(task, curdue="27/01/12"))])
+                inode = os.stat(scene.path("3f2a-17b0.ics")).st_ino
                 self.assertEqual(scene.synced(moment=LATER), (0, 1, 0))
+                # Written as vdir asks: a new file renamed over the old one,
+                # so a reader never sees half an item.
                 self.assertEqual(os.listdir(scene.vdir), ["3f2a-17b0.ics"])
+                self.assertNotEqual(os.stat(scene.path("3f2a-17b0.ics")).st_ino, inode)
                 item = scene.items()["phone-17@example.org"]
                 self.assertEqual((item.due(), item.number("SEQUENCE")), (D(2027, 1, 12), 1))
 
