@@ -338,11 +338,14 @@ class Sync(unittest.TestCase):
                          ("27/01/05", "27/01/05"))
 
     def test_a_first_sync_without_a_data_file_takes_the_phones_todos(self):
-        # No project.dat is no tasks yet, as for --report: nothing to say.
         w = self.world()
         w.calendar.save_todo(newtodo("plumber-1@phone", "Call the plumber", datetime.date(2027, 1, 8)))
-        w.cycle("1 taken, 0 written, 0 kept twice")
+        w.ok(["vdirsyncer", "-c", w.vdirsyncer, "sync"])
+        done = w.ok([FIXEDTIME, MOMENT, DUEBOOK, "--sync", w.dir])
+        self.assertEqual(done.stdout, "1 taken, 0 written, 0 kept twice\n")
         self.assertEqual([(p, t["text"]) for p, t in w.tasks()], [("Inbox", "Call the plumber")])
+        # No project.dat is no tasks yet, as for a first start: not an error.
+        self.assertEqual(done.stderr, "")
 
     def test_completed_on_the_phone_ends_the_task(self):
         w = self.world()
