@@ -12,6 +12,7 @@ a user of its own on the server, so its calendar and vdir are its own.
 """
 
 import datetime
+import fcntl
 import json
 import os
 import re
@@ -456,6 +457,21 @@ class Sync(unittest.TestCase):
                          [("Plant the roses", datetime.date(2027, 1, 12))])
         self.assertEqual(sorted((t["text"], t["curdue"]) for _, t in w.tasks()),
                          [("Plant the red roses", "27/01/10"), ("Plant the roses", "27/01/12")])
+
+    def test_a_planner_holding_the_data_folder_leaves_it_to_the_planner(self):
+        w = self.world()
+        w.write(("Garden", [task("Plant the roses", curdue="27/01/10")]))
+        dat = os.path.join(w.data, "project.dat")
+        with open(os.path.join(w.data, "project.lck"), "a") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            done = w.ok([FIXEDTIME, MOMENT, DUEBOOK, "--sync", w.dir], code=75)
+        self.assertEqual(done.stdout, "")
+        self.assertEqual(os.listdir(os.path.join(w.root, w.dir)), [])
+        self.assertFalse(os.path.exists(os.path.join(w.data, "project.syn")))
+        self.assertRegex(done.stderr, r"\A\*\*\* ERROR \*\*\* " + re.escape(dat) + r" is in use by [^\n]*\n\Z")
+        # Once the planner has ended, the next sync does it all.
+        w.cycle("0 taken, 1 written, 0 kept twice")
+        self.assertEqual([str(t["SUMMARY"]) for t in w.phone().values()], ["Plant the roses"])
 
     @staticmethod
     def uid(w):
