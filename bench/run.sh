@@ -25,7 +25,10 @@
 #     the in-process save by N, and at the largest N the planner's save on
 #     a pseudo-terminal, back to back and after it sat 3 s at its menu,
 #     against dd back to back and after 3 s without any run;
-#  6. the start to the main menu after the machine sat idle, against runs
+#  6. "--sync" at 1,000 and 10,000 tasks with nothing changed, beside
+#     "--export ics" of the same tasks, and a sync with 1% of the tasks and
+#     1% of the items changed;
+#  7. the start to the main menu after the machine sat idle, against runs
 #     back to back.
 # calcurse and Taskwarrior come from bench/deps.sh (Debian packages); where
 # one cannot be installed its figures are left out with a note.
@@ -448,6 +451,52 @@ for row in "back to back:" "after 3 s:3"; do
   suffix="${row##*:}"
   save=$(medianof "$build/t-save$suffix" 1); copy=$(medianof "$build/t-dd$suffix" 1)
   printf '%14s %10s %10s %9s\n' "${row%:*}" "$save" "$copy" "$(ratio "$save" "$copy")"
+done
+
+# The vdir sync at 1,000 and 10,000 tasks: a folder synced once, untimed,
+# then "--sync" with nothing changed beside "--export ics" of the same
+# tasks, one run of each in turn; then a sync after 1% of the tasks changed
+# in project.dat and 1% of the items in the vdir (the description and the
+# SUMMARY of every hundredth), each run on a fresh copy of the synced
+# folders.
+syncfolders() {
+  rm -rf "$1"; mkdir -p "$1/data" "$1/vdir"
+  cp "$data/project-$2.dat" "$1/data/project.dat"
+  ORG_DATA="$1/data" "$build/duebook" --sync "$1/vdir" >/dev/null
+  rm -rf "$1/synced"; mkdir -p "$1/synced"; cp -a "$1/data" "$1/vdir" "$1/synced/"
+}
+changeonepercent() {
+  rm -rf "$1/data" "$1/vdir"; cp -a "$1/synced/data" "$1/synced/vdir" "$1/"
+  awk '/^t/ && ++k % 100 == 0 { $0 = "t%" substr($0, 2) } { print }' "$1/data/project.dat" >"$1/data/changed.dat"
+  mv "$1/data/changed.dat" "$1/data/project.dat"
+  # shellcheck disable=SC2012
+  ls "$1/vdir" | awk 'NR % 100 == 0' | while read -r item; do
+    sed -i 's/^SUMMARY:/SUMMARY:%/' "$1/vdir/$item"
+  done
+}
+echo
+echo "== --sync (ms), medians: nothing changed, beside --export ics of the same tasks to"
+echo "   /dev/null; and a sync after 1% of the tasks and 1% of the items changed"
+printf '%10s %12s %12s %9s %14s\n' N "sync, same" "export ics" ratio "sync, 1%+1%"
+for n in 1000 10000; do
+  [ "$n" -le "$max" ] || break
+  syncfolder="$build/bench-sync-$n"
+  syncfolders "$syncfolder" "$n"
+  : >"$build/t-sync"; : >"$build/t-export"; : >"$build/t-sync1"
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    ORG_DATA="$syncfolder/data" "$build/bench/proctime" 1 "$build/duebook" --sync "$syncfolder/vdir" >>"$build/t-sync"
+    ORG_DATA="$syncfolder/data" "$build/bench/proctime" 1 "$build/duebook" --export ics >>"$build/t-export"
+    i=$((i + 1))
+  done
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    changeonepercent "$syncfolder"
+    ORG_DATA="$syncfolder/data" "$build/bench/proctime" 1 "$build/duebook" --sync "$syncfolder/vdir" >>"$build/t-sync1"
+    i=$((i + 1))
+  done
+  same=$(medianof "$build/t-sync" 1); export=$(medianof "$build/t-export" 1)
+  printf '%10s %12s %12s %9s %14s\n' "$n" "$same" "$export" "$(ratio "$same" "$export")" "$(medianof "$build/t-sync1" 1)"
 done
 
 # Runs back to back reuse the memory the run before gave back. Memory left

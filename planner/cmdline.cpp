@@ -2,9 +2,15 @@
 // own instead of the menus, and the commands themselves.
 #include "planner/cmdline.h"
 
+#include <sys/stat.h>
+#include <sysexits.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <new>
 #include <string_view>
 
@@ -18,7 +24,9 @@
 #include "planner/syncrun.h"
 #include "planner/version.h"
 #include "store/storereport.h"
+#include "store/datafile.h"
 #include "store/datapaths.h"
+#include "store/folderlock.h"
 
 namespace {
 
@@ -112,6 +120,65 @@ int exportcalendar(int argc, char** argv) try {
 
 int merge(int argc, char** argv) { return mergedriver(argc - 2, argv + 2); }
 
+// The absolute path of the vdir; empty, with the reason on standard
+// error, when it is no folder a state line can name.
+std::string vdirpath(const char* folder) {
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(folder, nullptr), &std::free);
+  struct stat status;
+  if (!real || stat(real.get(), &status) != 0) {
+    std::fprintf(stderr, "duebook: %s: %s\n", folder, std::strerror(errno));
+    return {};
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    std::fprintf(stderr, "duebook: %s: %s\n", folder, std::strerror(ENOTDIR));
+    return {};
+  }
+  const std::string path = real.get();
+  for (const char c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      std::fprintf(stderr, "duebook: %s: a folder name with a control character cannot be synced\n", folder);
+      return {};
+    }
+  return path;
+}
+
+// A save of the command: true when project.dat itself was written.
+bool savequietly() {
+  const StoreReport report = savefile(datpath);
+  for (const StoreNote& note : report.notes) writenote(note);
+  return report.failed == StoreStep::none && !report.beside;
+}
+
+
+int syncwith(const char* folder) {
+  const std::string vdir = vdirpath(folder);
+  if (vdir.empty()) return exitfailed;
+  const FolderLocks locks = lockdatafolders(datpath, lckpath);
+  if (locks.state != LOCKTAKEN && locks.state != LOCKNONE) {
+    errwritestored(locks.refusal);
+    return locks.state == LOCKINUSE ? EX_TEMPFAIL : exitfailed;
+  }
+  for (const std::string& warning : locks.warnings) errwritestored(warning);
+  if (!writeloadnotes(loadrecords())) return exitfailed;
+  char today[9];
+  startdate(today);
+  const SyncRun run = syncvdir(vdir, synpath, today);
+  for (const std::string& error : run.errors) {
+    std::fputs("duebook: ", stderr);
+    errwritestored(error);
+    std::fputs("\n", stderr);
+  }
+  if (run.failed) return exitfailed;
+  if (changed != 0 && !savequietly()) return exitfailed;
+  std::string error;
+  if (!writesyncstate(run, error)) {
+    std::fprintf(stderr, "duebook: %s\n", error.c_str());
+    return exitfailed;
+  }
+  if (const std::string counts = synccounts(run); !counts.empty()) conwrite(counts + "\n");
+  return finishoutput(run.errors.empty() ? exitdone : exitfailed);
+}
+
 int sync(int argc, char** argv) try {
   if (argc < 3) {
     std::fprintf(stderr, "duebook: --sync needs a folder: duebook --sync DIR\n");
@@ -119,7 +186,7 @@ int sync(int argc, char** argv) try {
   }
   quietpaths();
   timestamp(startstamp);
-  return syncfolder(argv[2]);
+  return syncwith(argv[2]);
 } catch (const std::bad_alloc&) {
   nomemory();
 }

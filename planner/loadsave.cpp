@@ -115,7 +115,9 @@ void loadread() {
 
 int savedata() try {
   newscreen();
-  syncbeforesave();
+  char today[9];
+  startdate(today);
+  syncbeforesave(today);
   if (changed == 0) {
     conwrite("No updates were done \n");
     syncaftersave(true);

@@ -105,7 +105,9 @@ int main(int argc, char** argv) try {
   } else {
     loaddata();
   }
-  syncatstart();
+  char today[9];
+  startdate(today);
+  syncatstart(today);
   mainmenu();
 } catch (const std::bad_alloc&) {
   nomemory();

@@ -102,6 +102,15 @@ std::string taskkey(const Task& task) {
   return key;
 }
 
+bool sametask(const Task& a, const Task& b) {
+  const auto samedate = [](const char (&x)[9], const char (&y)[9]) { return std::memcmp(x, y, 8) == 0; };
+  return samedate(a.started, b.started) && samedate(a.ended, b.ended) && samedate(a.curdue, b.curdue) &&
+         samedate(a.schedstart, b.schedstart) && samedate(a.origdue, b.origdue) &&
+         (a.milestone != 0) == (b.milestone != 0) && (a.critical != 0) == (b.critical != 0) &&
+         filetext(taskdescription(&a)) == filetext(taskdescription(&b)) &&
+         filetext(taskwaitingfor(&a)) == filetext(taskwaitingfor(&b));
+}
+
 Project* mergeprojects(Project* base, Project* ours, Project* theirs, const Project* keep) {
   const PairKeys basekeys = pairkeys(base);
   const PairKeys ourkeys = pairkeys(ours);

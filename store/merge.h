@@ -30,3 +30,5 @@ Project* mergeprojects(Project* base, Project* ours, Project* theirs, const Proj
 // a text of blanks only being the same as an empty one. Two tasks are the
 // same task when their keys are equal.
 std::string taskkey(const Task& task);
+// Whether two tasks have equal keys, without making them.
+bool sametask(const Task& a, const Task& b);

@@ -1,8 +1,9 @@
-// project.syn read and written; each item's task through the store's own
-// record rules.
+// project.syn read and written; the items' tasks through the store's own
+// record reader and writer.
 #include "sync/syncstate.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "store/fileread.h"
 #include "store/recordformat.h"
@@ -10,33 +11,69 @@
 namespace {
 
 constexpr std::string_view HEADER = "duebook sync 1";
+constexpr std::string_view RECORDS = "=";
 
-// The one project and task of an item's records.
+// The tasks of the records part, one project header and one task for each
+// item in turn.
 class ItemRecords : public RecordSink {
  public:
-  explicit ItemRecords(SyncedItem& item) : item_(item) {}
+  explicit ItemRecords(std::vector<SyncedItem>& items) : items_(items) {}
   void project(const Project& project) override {
-    item_.project = std::string(fieldtext(project.name));
+    if (projects_ < items_.size()) items_[projects_].project = std::string(fieldtext(project.name));
     ++projects_;
   }
   void task(const Task& task) override {
-    item_.task = task;
+    if (tasks_ + 1 == projects_ && tasks_ < items_.size()) items_[tasks_].task = task;
     ++tasks_;
   }
   void skipped(const char*, std::string_view) override { bad_ = true; }
-  bool whole() const { return projects_ == 1 && tasks_ == 1 && !bad_; }
+  bool whole() const { return projects_ == items_.size() && tasks_ == items_.size() && !bad_; }
 
  private:
-  SyncedItem& item_;
-  int projects_ = 0;
-  int tasks_ = 0;
+  std::vector<SyncedItem>& items_;
+  std::size_t projects_ = 0;
+  std::size_t tasks_ = 0;
   bool bad_ = false;
 };
 
-bool finishitem(SyncedItem& item, const std::string& records) {
-  ItemRecords sink(item);
-  takerecords(records, sink);
-  return sink.whole() && !item.uid.empty() && !item.file.empty();
+bool readidentity(std::string_view text, FileIdentity& identity) {
+  unsigned long long device = 0, inode = 0;
+  long long size = 0, modified = 0;
+  if (std::sscanf(std::string(text).c_str(), "%llu %llu %lld %lld", &device, &inode, &size, &modified) != 4)
+    return false;
+  identity = FileIdentity{true, dev_t(device), ino_t(inode), off_t(size), modified};
+  return true;
+}
+
+// The next line of rest, taken off it; false at the end.
+bool nextline(std::string_view& rest, std::string_view& line) {
+  if (rest.empty()) return false;
+  const std::size_t end = rest.find('\n');
+  line = rest.substr(0, end);
+  rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  return true;
+}
+
+// The items' lines, up to the line that begins the records.
+bool readitems(std::string_view& rest, std::vector<SyncedItem>& items) {
+  std::string_view line;
+  while (nextline(rest, line)) {
+    if (line == RECORDS) return true;
+    const char kind = line.empty() ? ' ' : line[0];
+    const std::string_view value = line.substr(line.empty() ? 0 : 1);
+    if (kind == 'u') {
+      items.emplace_back().uid = std::string(value);
+    } else if (items.empty()) {
+      return false;
+    } else if (kind == 'f') {
+      items.back().file = std::string(value);
+    } else if (kind == 's') {
+      items.back().fingerprint = std::string(value);
+    } else if (kind != 'i' || !readidentity(value, items.back().identity)) {
+      return false;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -52,44 +89,22 @@ bool readsyncstate(const std::string& path, SyncState& state, std::string& error
     return false;
   }
   std::string_view rest = bytes;
-  const auto nextline = [&](std::string_view& line) {
-    if (rest.empty()) return false;
-    const std::size_t end = rest.find('\n');
-    line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    return true;
-  };
   std::string_view line;
-  if (!nextline(line) || line != HEADER || !nextline(line) || line.empty() || line[0] != 'v') {
-    error = path + ": not a sync state file";
-    return false;
+  bool good = nextline(rest, line) && line == HEADER && nextline(rest, line) && !line.empty() && line[0] == 'v';
+  if (good) {
+    state.folder = std::string(line.substr(1));
+    // An item takes some seven lines of a hundred-odd characters.
+    state.items.reserve(rest.size() / 128);
+    good = readitems(rest, state.items);
   }
-  state.folder = std::string(line.substr(1));
-  SyncedItem* item = nullptr;
-  std::string records;
-  bool good = true;
-  while (good && nextline(line)) {
-    const char kind = line.empty() ? ' ' : line[0];
-    const std::string_view value = line.substr(line.empty() ? 0 : 1);
-    if (kind == 'u') {
-      good = item == nullptr || finishitem(*item, records);
-      item = &state.items.emplace_back();
-      item->uid = std::string(value);
-      records.clear();
-    } else if (item == nullptr) {
-      good = false;
-    } else if (kind == 'f') {
-      item->file = std::string(value);
-    } else if (kind == 's') {
-      item->fingerprint = std::string(value);
-    } else if (kind == 'h' || kind == 'd' || kind == 't' || kind == 'w') {
-      records.append(line);
-      records += '\n';
-    } else {
-      good = false;
-    }
+  if (good) {
+    ItemRecords sink(state.items);
+    takerecords(rest, sink);
+    good = sink.whole();
   }
-  if (!good || (item != nullptr && !finishitem(*item, records))) {
+  for (const SyncedItem& item : state.items) good = good && !item.uid.empty() && !item.file.empty();
+  if (!good) {
+    state = SyncState{};
     error = path + ": not a sync state file";
     return false;
   }
@@ -102,7 +117,19 @@ std::string formatsyncstate(const SyncState& state) {
   out += "\nv" + state.folder + "\n";
   for (const SyncedItem& item : state.items) {
     out += "u" + item.uid + "\nf" + item.file + "\ns" + item.fingerprint + "\n";
-    // The item's task as a data file of one project holds it.
+    if (item.identity.exists) {
+      char line[96];
+      std::snprintf(line, sizeof line, "i%llu %llu %lld %lld\n", static_cast<unsigned long long>(item.identity.device),
+                    static_cast<unsigned long long>(item.identity.inode), static_cast<long long>(item.identity.size),
+                    item.identity.modified);
+      out += line;
+    }
+  }
+  out.append(RECORDS);
+  out += '\n';
+  // The items' tasks in their order, as a data file of one project for
+  // each holds them.
+  for (const SyncedItem& item : state.items) {
     Project project{};
     setfield(project.name, item.project);
     Task task = item.task;

@@ -5,24 +5,33 @@
 //
 //   duebook sync 1
 //   v<folder>
-//   u<uid>            one item: its UID, file and fingerprint lines,
-//   f<file name>      then the records of a data file holding the one
-//   s<fingerprint>    task ("h" its project, "d", "t", "w")
-//   h<project>
+//   u<uid>            each item: its UID, file and fingerprint lines, and
+//   f<file name>      its file's identity when known
+//   s<fingerprint>
+//   i<device> <inode> <size> <modified, ns>
+//   ...
+//   =                 then the items' tasks in the same order, as the
+//   h<project>        records of a data file with a project for each
 //   d<dates and flags>
 //   t<description>
 //   w<waiting-for note>
+//   ...
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "store/fileops.h"
 #include "store/records.h"
 
 struct SyncedItem {
   std::string uid;
   std::string file;
   std::string fingerprint;
+  // The file's identity when its bytes had that fingerprint: a file that
+  // still has it is not read again (none for a file written too recently
+  // to tell a later change of the same size within the clock's tick).
+  FileIdentity identity;
   std::string project;
   Task task{};  // no links
 };

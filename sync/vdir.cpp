@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <unordered_set>
 
 #include "base/ascii.h"
 #include "store/fileops.h"
@@ -59,36 +61,63 @@ std::string fingerprint(std::string_view bytes) {
   return text;
 }
 
-bool readvdir(const std::string& folder, Vdir& vdir, std::string& error) {
+icalcomponent* VdirItem::parse() {
+  if (!calendar && !bytes.empty()) {
+    calendar = parsecalendar(bytes);
+    todo = calendar ? todoof(calendar.get()) : nullptr;
+    std::string().swap(bytes);
+  }
+  return todo;
+}
+
+bool readvdir(const std::string& folder, const std::unordered_map<std::string_view, KnownItem>& known, Vdir& vdir,
+              std::string& error) {
   vdir.folder = folder;
   std::vector<std::string> names;
   if (!icsfiles(folder, names, error)) return false;
-  for (const std::string& name : names) {
+  std::unordered_set<std::string> uids;
+  // Known files are looked at by name in the folder, not by their whole path.
+  const FileDescriptor dir = openfile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const auto identityin = [&](const std::string& name) {
+    struct stat status;
+    return dir.valid() && fstatat(dir.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? identityof(status)
+                                                                                              : FileIdentity{};
+  };
+  for (std::string& name : names) {
+    VdirItem item;
+    const auto same = known.find(name);
+    if (same != known.end() && same->second.identity.exists && identityin(name) == same->second.identity) {
+      item.fingerprint = std::string(same->second.fingerprint);
+      item.uid = std::string(same->second.uid);
+      item.identity = same->second.identity;
+      item.file = std::move(name);
+      if (uids.insert(item.uid).second) vdir.items.push_back(std::move(item));
+      continue;
+    }
     const std::string path = pathin(folder, name);
-    std::string bytes;
+    item.file = name;
     int readerror = 0;
-    const StoreStep step = readwhole(path, bytes, readerror, nullptr, true);
+    const StoreStep step = readwhole(path, item.bytes, readerror, &item.identity, true);
     if (step == StoreStep::open && readerror == ENOENT) continue;  // gone since it was listed
     if (step != StoreStep::none) {
       vdir.badfiles.push_back(name);
       vdir.errors.push_back(path + ": " + errortext(readerror) + "; left alone");
       continue;
     }
-    VdirItem item;
-    item.file = name;
-    item.fingerprint = fingerprint(bytes);
-    item.calendar = parsecalendar(bytes);
-    if (item.calendar && !hastodo(item.calendar.get())) continue;  // an event, a journal: not ours
-    item.todo = item.calendar ? todoof(item.calendar.get()) : nullptr;
-    if (item.todo != nullptr) item.uid = uidof(item.todo);
-    if (item.todo == nullptr || !plainname(item.uid) || !plainname(name)) {
-      vdir.badfiles.push_back(name);
-      vdir.errors.push_back(path + ": not an iCalendar file with one VTODO; left alone");
-      continue;
+    item.fingerprint = fingerprint(item.bytes);
+    if (same != known.end() && same->second.fingerprint == item.fingerprint) {
+      item.uid = same->second.uid;
+    } else {
+      item.parse();
+      if (item.calendar && !hastodo(item.calendar.get())) continue;  // an event, a journal: not ours
+      if (item.todo != nullptr) item.uid = uidof(item.todo);
+      if (item.todo == nullptr || !plainname(item.uid) || !plainname(name)) {
+        vdir.badfiles.push_back(name);
+        vdir.errors.push_back(path + ": not an iCalendar file with one VTODO; left alone");
+        continue;
+      }
     }
-    const bool twice = std::any_of(vdir.items.begin(), vdir.items.end(),
-                                   [&](const VdirItem& other) { return other.uid == item.uid; });
-    if (twice) {
+    if (!uids.insert(item.uid).second) {
       vdir.badfiles.push_back(name);
       vdir.errors.push_back(path + ": holds the UID of another file; left alone");
       continue;
@@ -110,6 +139,13 @@ bool writeitem(const std::string& folder, const std::string& file, std::string_v
     return false;
   }
   return true;
+}
+
+FileIdentity settled(const FileIdentity& identity) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  const long long nanoseconds = now.tv_sec * 1000000000LL + now.tv_nsec;
+  return identity.modified > nanoseconds - 2000000000LL ? FileIdentity{} : identity;
 }
 
 bool deleteitem(const std::string& folder, const std::string& file, std::string& error) {

@@ -6,16 +6,34 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "store/fileops.h"
 #include "sync/icalitem.h"
 
 struct VdirItem {
   std::string file;         // its name in the folder
   std::string fingerprint;  // of the file's bytes
+  FileIdentity identity;    // of the file read (none: not told)
+  bool synced = false;      // an item of the last sync (the sync's own mark)
   std::string uid;
-  IcalPtr calendar;
+  std::string bytes;        // until parsed
+  IcalPtr calendar;         // parsed by parse(), when needed
   icalcomponent* todo = nullptr;
+
+  // The item's VTODO, parsed from its bytes the first time; null when
+  // they do not hold one.
+  icalcomponent* parse();
+};
+
+// Items known by file name: the fingerprint and UID a file had when last
+// synced. A file whose bytes still give that fingerprint is not parsed.
+struct KnownItem {
+  std::string_view fingerprint;  // of the state the caller holds
+  std::string_view uid;
+  FileIdentity identity;  // a file that still has it is not read at all
 };
 
 struct Vdir {
@@ -29,12 +47,17 @@ struct Vdir {
 std::string fingerprint(std::string_view bytes);
 
 // Reads every item of the folder; false, with the reason, when the folder
-// cannot be listed.
-bool readvdir(const std::string& folder, Vdir& vdir, std::string& error);
+// cannot be listed. The files known unchanged are not parsed.
+bool readvdir(const std::string& folder, const std::unordered_map<std::string_view, KnownItem>& known, Vdir& vdir,
+              std::string& error);
 
 // Writes an item's bytes to the file of that name in the folder: false,
 // with the reason, when it failed (the file then as it was).
 bool writeitem(const std::string& folder, const std::string& file, std::string_view bytes, std::string& error);
+// An item file's identity as the state keeps it: none when the file was
+// written so lately that a change of the same size within the clock's
+// tick could not be told from it.
+FileIdentity settled(const FileIdentity& identity);
 // Deletes an item's file; a file already gone is no failure.
 bool deleteitem(const std::string& folder, const std::string& file, std::string& error);
 

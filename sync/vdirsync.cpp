@@ -1,8 +1,12 @@
 // The three-way sync of projectlist and a vdir.
 #include "sync/vdirsync.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -28,14 +32,31 @@ enum class FolderSide { same, changed, gone, unknown };
 
 // An item of the last sync, with what became of it on each side.
 struct BaseItem {
-  const SyncedItem* synced = nullptr;
+  SyncedItem* synced = nullptr;
   int planner = -1;             // the planner task it pairs with
   bool plannerchanged = false;  // that task is not the one last synced
   VdirItem* item = nullptr;
   FolderSide side = FolderSide::gone;
-  Task theirs{};                // changed: the item's version of the task
-  std::string theirproject;
+  // changed: the item's version of the task
+  struct Version {
+    Task task{};
+    std::string project;
+  };
+  std::unique_ptr<Version> their;
 };
+
+// A hash of what contentkey holds, made without it.
+std::uint64_t contenthash(std::string_view project, const Task& task) {
+  std::uint64_t hash = fnv1a(FNVSTART, project);
+  for (const char* date : {task.started, task.ended, task.curdue, task.schedstart, task.origdue})
+    hash = fnv1a(hash, std::string_view(date, 8));
+  const auto text = [](std::string_view field) { return notext(field) ? std::string_view{} : field; };
+  hash = fnv1a(hash, text(taskdescription(&task)));
+  hash = fnv1a(hash, "\n");
+  hash = fnv1a(hash, text(taskwaitingfor(&task)));
+  const char flags[2] = {char(task.milestone != 0), char(task.critical != 0)};
+  return fnv1a(hash, std::string_view(flags, 2));
+}
 
 std::string contentkey(std::string_view project, const Task& task) {
   std::string key(project);
@@ -53,9 +74,8 @@ void copyfields(Task& to, const Task& from) {
   to.prev = prev;
 }
 
-SyncedItem synceditem(const std::string& uid, const std::string& file, const std::string& print,
-                      std::string_view project, const Task& task) {
-  SyncedItem item{uid, file, print, std::string(project), task};
+SyncedItem synceditem(const VdirItem& from, std::string_view project, const Task& task) {
+  SyncedItem item{from.uid, from.file, from.fingerprint, settled(from.identity), std::string(project), task};
   item.task.next = item.task.prev = nullptr;
   return item;
 }
@@ -64,14 +84,15 @@ class Sync {
  public:
   Sync(const std::string& folder, const char* today, SyncRun& run) : folder_(folder), today_(today), run_(run) {}
 
-  void sync(const SyncState& old, Vdir& vdir) {
+  void sync(SyncState& old, Vdir& vdir) {
+    next.reserve(old.items.size() + vdir.items.size());
     collecttasks();
     if (old.folder == folder_)
-      for (const SyncedItem& synced : old.items) bases_.emplace_back().synced = &synced;
+      for (SyncedItem& synced : old.items) bases_.emplace_back().synced = &synced;
     for (VdirItem& item : vdir.items) byuid_[item.uid] = &item;
     for (const std::string& file : vdir.badfiles) badfiles_.insert(file);
-    for (const SyncedItem& synced : old.items) takenuids_.insert(synced.uid);
-    for (const VdirItem& item : vdir.items) takenuids_.insert(item.uid);
+    old_ = &old;
+    vdir_ = &vdir;
 
     matchunchanged();
     findfolderside();
@@ -85,26 +106,38 @@ class Sync {
   }
 
   std::vector<SyncedItem> next;
+  bool statechanged() const { return statechanged_; }
 
  private:
   void collecttasks() {
-    UidMaker uids;
     for (Project* project = projectlist; project != nullptr; project = project->next)
       for (Task* task = project->tasks; task != nullptr; task = task->next)
-        tasks_.push_back(PlannerTask{project, task, uids.uid(projectname(project), *task)});
+        tasks_.push_back(PlannerTask{project, task, {}});
   }
 
-  // Tasks exactly as they were last synced.
+  // The export UIDs of the tasks, counted over all of them in list order.
+  void makeuids() {
+    UidMaker uids;
+    for (PlannerTask& task : tasks_) task.uid = uids.uid(projectname(task.project), *task.task);
+  }
+
+  // Tasks exactly as they were last synced, found by a hash of their
+  // content.
   void matchunchanged() {
-    std::unordered_multimap<std::string, int> bykey;
+    std::unordered_multimap<std::uint64_t, int> byhash;
+    byhash.reserve(tasks_.size());
     for (int j = 0; j < int(tasks_.size()); ++j)
-      bykey.emplace(contentkey(projectname(tasks_[j].project), *tasks_[j].task), j);
+      byhash.emplace(contenthash(projectname(tasks_[j].project), *tasks_[j].task), j);
     for (BaseItem& base : bases_) {
-      const auto found = bykey.find(contentkey(base.synced->project, base.synced->task));
-      if (found == bykey.end()) continue;
-      base.planner = found->second;
-      tasks_[found->second].used = true;
-      bykey.erase(found);
+      const auto [first, last] = byhash.equal_range(contenthash(base.synced->project, base.synced->task));
+      for (auto found = first; found != last; ++found) {
+        const PlannerTask& task = tasks_[found->second];
+        if (projectname(task.project) != base.synced->project || !sametask(*task.task, base.synced->task)) continue;
+        base.planner = found->second;
+        tasks_[found->second].used = true;
+        byhash.erase(found);
+        break;
+      }
     }
   }
 
@@ -117,13 +150,16 @@ class Sync {
         continue;
       }
       base.item = found->second;
+      base.item->synced = true;
       base.side = FolderSide::same;
       if (base.item->fingerprint == synced.fingerprint) continue;
-      base.theirs = synced.task;
-      base.theirproject = synced.project;
-      const ItemView now = readview(base.item->todo, today_);
+      auto their = std::make_unique<BaseItem::Version>(BaseItem::Version{synced.task, synced.project});
+      const ItemView now = readview(base.item->parse(), today_);
       const ItemView then = taskview(synced.project, synced.task, today_);
-      if (takeview(now, then, true, base.theirs, base.theirproject, today_)) base.side = FolderSide::changed;
+      if (takeview(now, then, true, their->task, their->project, today_)) {
+        base.side = FolderSide::changed;
+        base.their = std::move(their);
+      }
     }
   }
 
@@ -148,7 +184,7 @@ class Sync {
       if (!tasks_[j].used) bykey.emplace(contentkey(projectname(tasks_[j].project), *tasks_[j].task), j);
     for (BaseItem& base : bases_) {
       if (base.planner >= 0 || base.side != FolderSide::changed) continue;
-      const auto found = bykey.find(contentkey(base.theirproject, base.theirs));
+      const auto found = bykey.find(contentkey(base.their->project, base.their->task));
       if (found == bykey.end()) continue;
       pairwith(base, found->second);
       bykey.erase(found);
@@ -189,13 +225,20 @@ class Sync {
 
   // What one item of the last sync becomes on both sides.
   void settle(BaseItem& base) {
-    const SyncedItem& synced = *base.synced;
+    SyncedItem& synced = *base.synced;
     PlannerTask* task = base.planner >= 0 ? &tasks_[base.planner] : nullptr;
     VdirItem* item = base.item;
+    if (base.side == FolderSide::unknown) {
+      next.push_back(std::move(synced));  // waits for its file to parse again
+      return;
+    }
+    if (base.side == FolderSide::same && task != nullptr && !base.plannerchanged) {
+      keepsynced(synced, *item);
+      return;
+    }
+    statechanged_ = true;
     switch (base.side) {
       case FolderSide::unknown:
-        next.push_back(synced);  // waits for its file to parse again
-        return;
       case FolderSide::same:
         if (task == nullptr) {
           std::string error;
@@ -203,24 +246,24 @@ class Sync {
             ++run_.written;
           else
             keepwithproblem(synced, error);
-        } else if (!base.plannerchanged) {
-          next.push_back(synceditem(synced.uid, item->file, item->fingerprint, synced.project, synced.task));
         } else if (!writeto(*item, projectname(task->project), *task->task, true)) {
-          next.push_back(synced);
+          next.push_back(std::move(synced));
         }
         return;
-      case FolderSide::changed:
+      case FolderSide::changed: {
+        const BaseItem::Version& their = *base.their;
         if (task == nullptr) {
-          addplannertask(base.theirs, base.theirproject);
+          addplannertask(their.task, their.project);
         } else if (!base.plannerchanged) {
-          settask(*task, base.theirs, base.theirproject);
-        } else if (contentkey(projectname(task->project), *task->task) != contentkey(base.theirproject, base.theirs)) {
+          settask(*task, their.task, their.project);
+        } else if (contentkey(projectname(task->project), *task->task) != contentkey(their.project, their.task)) {
           ++run_.twice;
-          addplannertask(base.theirs, base.theirproject);
+          addplannertask(their.task, their.project);
           task->newitem = true;
         }
-        next.push_back(synceditem(synced.uid, item->file, item->fingerprint, base.theirproject, base.theirs));
+        next.push_back(synceditem(*item, their.project, their.task));
         return;
+      }
       case FolderSide::gone:
         if (task != nullptr && !base.plannerchanged) {
           removeplannertask(*task);
@@ -231,23 +274,37 @@ class Sync {
     }
   }
 
-  void keepwithproblem(const SyncedItem& synced, const std::string& error) {
+  // An item unchanged on both sides: the state keeps it, with what its file
+  // is now.
+  void keepsynced(SyncedItem& synced, const VdirItem& item) {
+    const FileIdentity identity = settled(item.identity);
+    if (synced.file != item.file || synced.fingerprint != item.fingerprint || !(synced.identity == identity)) {
+      statechanged_ = true;
+      synced.file = item.file;
+      synced.fingerprint = item.fingerprint;
+      synced.identity = identity;
+    }
+    next.push_back(std::move(synced));
+  }
+
+  void keepwithproblem(SyncedItem& synced, const std::string& error) {
     run_.errors.push_back(error);
-    next.push_back(synced);
+    next.push_back(std::move(synced));
   }
 
   // Tasks and items new on both sides: by UID, then by project,
   // description and due date.
   void pairnew(Vdir& vdir) {
     std::vector<VdirItem*> items;
-    std::unordered_set<std::string> synceduids;
-    for (const BaseItem& base : bases_) synceduids.insert(base.synced->uid);
     for (VdirItem& item : vdir.items)
-      if (synceduids.count(item.uid) == 0) items.push_back(&item);
+      if (!item.synced) items.push_back(&item);
     std::unordered_map<std::string, VdirItem*> newbyuid;
     for (VdirItem* item : items) newbyuid[item->uid] = item;
     std::unordered_set<VdirItem*> paired;
     std::vector<int> unpaired;
+    const bool anynew = std::any_of(tasks_.begin(), tasks_.end(),
+                                    [](const PlannerTask& task) { return !task.used || task.newitem; });
+    if (anynew) makeuids();
     for (int j = 0; j < int(tasks_.size()); ++j) {
       if (tasks_[j].used || tasks_[j].newitem) continue;
       const auto found = newbyuid.find(tasks_[j].uid);
@@ -259,7 +316,7 @@ class Sync {
     std::unordered_multimap<std::string, VdirItem*> bycontent;
     for (VdirItem* item : items)
       if (paired.count(item) == 0) {
-        const ItemView view = readview(item->todo, today_);
+        const ItemView view = readview(item->parse(), today_);
         bycontent.emplace(samekey(view.project, view.task.description, view.task.curdue), item);
       }
     for (const int j : unpaired) {
@@ -293,7 +350,7 @@ class Sync {
   // it has, the task's for the others, on both sides.
   void pairnewitem(PlannerTask& task, VdirItem& item) {
     task.used = true;
-    const ItemView view = readview(item.todo, today_);
+    const ItemView view = readview(item.parse(), today_);
     Task merged = *task.task;
     std::string project(projectname(task.project));
     if (takeview(view, taskview(project, merged, today_), false, merged, project, today_))
@@ -303,7 +360,8 @@ class Sync {
     for (int field = 0; field < ITEMFIELDS; ++field)
       differs = differs || !samefield(view, wanted, static_cast<ItemField>(field));
     if (!differs) {
-      next.push_back(synceditem(item.uid, item.file, item.fingerprint, project, merged));
+      statechanged_ = true;
+      next.push_back(synceditem(item, project, merged));
       return;
     }
     writeto(item, project, merged, true);
@@ -312,19 +370,26 @@ class Sync {
   // A new task of an item: every property it has; its DUE sets both dates
   // due unless it says the original one.
   void newtask(VdirItem& item) {
-    const ItemView view = readview(item.todo, today_);
+    const ItemView view = readview(item.parse(), today_);
     Task task = view.task;
     if (!view.has[origduefield]) std::memcpy(task.origdue, task.curdue, 9);
     if (view.status == ItemStatus::inprocess && !taskstarted(&task)) std::memcpy(task.started, today_, 9);
     addplannertask(task, view.project);
-    next.push_back(synceditem(item.uid, item.file, item.fingerprint, view.project, task));
+    statechanged_ = true;
+    next.push_back(synceditem(item, view.project, task));
   }
 
   // A new item of a task, named after its export UID where that is free.
   void makeitem(PlannerTask& task) {
+    if (takenuids_.empty()) {
+      // The items of the last sync that settle moved into next, and the rest.
+      for (const SyncedItem& synced : next) takenuids_.insert(synced.uid);
+      for (const SyncedItem& synced : old_->items) takenuids_.insert(synced.uid);
+      for (const VdirItem& item : vdir_->items) takenuids_.insert(item.uid);
+    }
     std::string uid = task.uid;
     for (int n = 2; takenuids_.count(uid) != 0; ++n) uid = task.uid + "-" + std::to_string(n);
-    takenuids_.insert(uid);
+    takenuids_.insert(madeuids_.emplace_back(uid));
     VdirItem item;
     item.uid = uid;
     item.file = itemfilename(folder_, uid);
@@ -336,7 +401,7 @@ class Sync {
   // Writes the task into the item's file and keeps it as synced; false
   // when the file could not be written (then noted).
   bool writeto(VdirItem& item, std::string_view project, const Task& task, bool raise) {
-    puttask(item.todo, project, task, today_, raise);
+    puttask(item.parse(), project, task, today_, raise);
     const std::string bytes = calendartext(item.calendar.get());
     std::string error;
     if (!writeitem(folder_, item.file, bytes, error)) {
@@ -344,7 +409,10 @@ class Sync {
       return false;
     }
     ++run_.written;
-    next.push_back(synceditem(item.uid, item.file, fingerprint(bytes), project, task));
+    statechanged_ = true;
+    item.fingerprint = fingerprint(bytes);
+    item.identity = FileIdentity{};  // read again by the next sync
+    next.push_back(synceditem(item, project, task));
     return true;
   }
 
@@ -389,9 +457,13 @@ class Sync {
   SyncRun& run_;
   std::vector<PlannerTask> tasks_;
   std::vector<BaseItem> bases_;
-  std::unordered_map<std::string, VdirItem*> byuid_;
+  std::unordered_map<std::string_view, VdirItem*> byuid_;
   std::unordered_set<std::string> badfiles_;
-  std::unordered_set<std::string> takenuids_;
+  bool statechanged_ = false;
+  const SyncState* old_ = nullptr;
+  Vdir* vdir_ = nullptr;
+  std::unordered_set<std::string_view> takenuids_;  // made when a new item needs one
+  std::deque<std::string> madeuids_;  // the UIDs of new items, which takenuids_ points into
 };
 
 }  // namespace
@@ -405,8 +477,11 @@ SyncRun syncvdir(const std::string& folder, const std::string& statepath, const 
     run.errors.push_back(error);
     return run;
   }
+  std::unordered_map<std::string_view, KnownItem> known;
+  if (old.folder == folder)
+    for (const SyncedItem& item : old.items) known.emplace(item.file, KnownItem{item.fingerprint, item.uid, item.identity});
   Vdir vdir;
-  if (!readvdir(folder, vdir, error)) {
+  if (!readvdir(folder, known, vdir, error)) {
     run.failed = true;
     run.errors.push_back(folder + ": " + error);
     return run;
@@ -417,7 +492,7 @@ SyncRun syncvdir(const std::string& folder, const std::string& statepath, const 
   if (run.failed) return run;
   run.state.folder = folder;
   run.state.items = std::move(sync.next);
-  run.statechanged = formatsyncstate(run.state) != formatsyncstate(old);
+  run.statechanged = sync.statechanged() || old.folder != folder;
   return run;
 }
 

@@ -1,5 +1,5 @@
 // The planner as the screen tests drive it under the terminal harness:
-// the main menu waited for, a project added through it. Every screen test
+// the main menu waited for, a project added through it, a project opened. Every screen test
 // reaches the main menu through atmainmenu.
 #pragma once
 
@@ -27,6 +27,16 @@ inline void addproject(TermHarness& term, const std::string& name = "Added") {
   term.waitquiet();
   term.type("0");
   ASSERT_TRUE(atmainmenu(term)) << term.screen();
+}
+
+// Opens the project of the given number (1 for the first) from the main
+// menu's project selection.
+inline bool openproject(TermHarness& term, int number = 1) {
+  if (!atmainmenu(term)) return false;
+  term.type("2");
+  if (!term.waitfor("0 for none -->") || !term.waitcursor(23, 62)) return false;
+  term.type(std::to_string(number) + "\r");
+  return term.waitfor("Process a Project");
 }
 
 }  // namespace plannerdriver

@@ -138,13 +138,7 @@ class TaskForms : public ::testing::Test {
   }
 
   // From the main menu of the real program into its first project's menu.
-  bool openfirstproject() {
-    if (!plannerdriver::atmainmenu(*term)) return false;
-    term->type("2");
-    if (!term->waitfor("0 for none -->") || !term->waitcursor(23, 62)) return false;
-    term->type("1\r");
-    return term->waitfor("Process a Project");
-  }
+  bool openfirstproject() { return plannerdriver::openproject(*term); }
 
   void escapeonpass(int escpass);
 
