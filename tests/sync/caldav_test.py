@@ -402,6 +402,32 @@ class Sync(unittest.TestCase):
                 self.assertGreater(int(todo["SEQUENCE"]), sequence)
                 sequence = int(todo["SEQUENCE"])
 
+    def test_edits_on_the_phone_change_the_task(self):
+        w = self.world()
+        w.write(("Garden", [task("Plant the roses", curdue="27/01/10", origdue="27/01/10")]), ("Home", []))
+        w.cycle("0 taken, 1 written, 0 kept twice")
+        uid = self.uid(w)
+        # (property, the phone's new value, where the task then is and its fields)
+        edits = [
+            ("DUE", datetime.date(2027, 1, 17), ("Garden", {"curdue": "27/01/17", "origdue": "27/01/10"})),
+            ("SUMMARY", "Plant the red roses", ("Garden", {"text": "Plant the red roses"})),
+            ("CATEGORIES", ["Home"], ("Home", {"text": "Plant the red roses", "curdue": "27/01/17"})),
+        ]
+        for name, value, (project, fields) in edits:
+            with self.subTest(name=name):
+                todo = w.phonetodo(uid)
+                vtodo = todo.icalendar_instance.walk("VTODO")[0]
+                del vtodo[name]
+                vtodo.add(name, value)
+                todo.save()
+                w.cycle("1 taken, 0 written, 0 kept twice")
+                found = w.tasks()
+                self.assertEqual(len(found), 1, found)
+                self.assertEqual(found[0][0], project)
+                for field, expected in fields.items():
+                    self.assertEqual(found[0][1][field], expected, field)
+                self.assertEqual(list(w.phone()), [uid])
+
     def test_a_todo_added_with_todoman_shows_in_the_planner_and_on_the_phone(self):
         w = self.world()
         w.write(("Garden", [task("Plant the roses", curdue="27/01/10")]))
