@@ -11,12 +11,12 @@ no user file is read or written. Each case is one round trip; each case has
 a user of its own on the server, so its calendar and vdir are its own.
 """
 
+import ctypes
 import datetime
 import fcntl
 import json
 import os
 import re
-import shutil
 import signal
 import socket
 import subprocess
@@ -107,6 +107,11 @@ def freeport():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def diewithparent():
+    """Radicale ends with this process even when it is killed (PR_SET_PDEATHSIG)."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)
 
 
 def run(args, env, cwd=None, input=None):
@@ -263,7 +268,7 @@ class Sync(unittest.TestCase):
         cls.log = open(os.path.join(cls.top, "radicale.log"), "w")
         cls.radicale = subprocess.Popen(["radicale", "--config", config], env=cls.env(None),
                                         stdin=subprocess.DEVNULL, stdout=cls.log, stderr=subprocess.STDOUT,
-                                        start_new_session=True)
+                                        start_new_session=True, preexec_fn=diewithparent)
         deadline = time.monotonic() + 10
         while True:
             try:
