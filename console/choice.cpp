@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/textcase.h"
 #include "console/forms.h"
 #include "console/keys.h"
 #include "console/output.h"
@@ -22,6 +23,19 @@ void getchoice(int16_t row, int16_t column, char* result, std::string_view allow
     if (allowed.find(choice) != std::string_view::npos) return;
     conwrite("\a");
   }
+}
+
+void showmenu(std::span<const ScreenText> texts, std::span<const ScreenText> items, const ScreenText& prompt) {
+  newscreen();
+  showtexts(texts);
+  showchoices(items);
+  showat(prompt.row, prompt.column, prompt.text);
+}
+
+char menuchoice(const ScreenText& prompt, std::string_view allowed) {
+  char choice = 0;
+  getchoice(prompt.row, 58, &choice, allowed);
+  return char(downcase(choice));
 }
 
 void showchoices(std::span<const ScreenText> items) {

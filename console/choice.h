@@ -16,3 +16,11 @@ void getchoice(int16_t row, int16_t column, char* result, std::string_view allow
 // item's line, from its first character to its last, a click region that
 // gives the digit.
 void showchoices(std::span<const ScreenText> items);
+
+// A menu screen: a new screen with the menu's texts, its items (as
+// showchoices shows them) and its prompt line.
+void showmenu(std::span<const ScreenText> texts, std::span<const ScreenText> items, const ScreenText& prompt);
+// The choice of a menu, read with getchoice at column 58 of its prompt's
+// row and given in lower case, so that a capital chooses as its small
+// letter does.
+char menuchoice(const ScreenText& prompt, std::string_view allowed);

@@ -84,17 +84,14 @@ int printversion(int, char**) {
 
 int endreport(int attention) { return finishoutput(attention != 0 ? exitattention : exitdone); }
 
-// The report straight from the file's bytes, as "-f" writes it; where the
-// file is not read whole or holds a record the load skips, the load (its
-// messages on standard error) and the report of its records.
+// The load of --report: its notes on standard error, without key waits.
+bool loadquietly() { return writeloadnotes(loadrecords()); }
+
+// The report as "-f" writes it; a file there but not read whole fails.
 int printreport(int, char**) try {
   quietpaths();
-  std::string_view bytes;
-  if (readdata(bytes))
-    if (const int attention = duereportfrom(bytes); attention >= 0) return endreport(attention);
-  const bool loaded = writeloadnotes(loadrecords());
-  const int attention = duereport();
-  return loaded ? endreport(attention) : finishoutput(exitfailed);
+  const int attention = reportbeforeload(loadquietly);
+  return attention >= 0 ? endreport(attention) : finishoutput(exitfailed);
 } catch (const std::bad_alloc&) {
   nomemory();
 }

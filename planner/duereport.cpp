@@ -192,13 +192,14 @@ int duereportfrom(std::string_view bytes) {
   return walkrecords(bytes, report) ? report.finish() : -1;
 }
 
-int reportbeforeload() {
+int reportbeforeload(bool (*load)()) {
   std::string_view bytes;
   // A file read whole and holding no record the load skips is reported
   // from its bytes; else the load first, so that its messages come before
   // the report.
   if (readdata(bytes))
     if (const int attention = duereportfrom(bytes); attention >= 0) return attention;
-  loaddata();
-  return duereport();
+  const bool loaded = load();
+  const int attention = duereport();
+  return loaded ? attention : -1;
 }

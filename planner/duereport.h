@@ -15,9 +15,12 @@ int duereport(Pager* pager = nullptr);
 // same result. -1, having written nothing, when the bytes hold a record the
 // load would skip (only the load can show its messages before the report).
 int duereportfrom(std::string_view bytes);
-// The login check ("-f"): reads the data file once (readdata) and writes
-// the report straight from its bytes, leaving the records to loaddata, for
-// when the menus follow. Where the file is not read whole or holds a
-// record the load skips, it loads first (loaddata, with its messages) and
-// reports from the records. The report's result.
-int reportbeforeload();
+// The report before the load, for the login check ("-f") and --report:
+// reads the data file once (readdata) and writes the report straight from
+// its bytes, leaving the records to a later load. Where the file is not
+// read whole or holds a record the load skips, it calls load first, which
+// builds the records and shows the load's notes as its caller shows them,
+// and reports from the records. The report's result; -1, after the report
+// of the records, when load returned false (the file was there but not read
+// whole).
+int reportbeforeload(bool (*load)());

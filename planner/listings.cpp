@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "base/textcase.h"
 #include "console/choice.h"
 #include "console/forms.h"
 #include "console/keys.h"
@@ -35,9 +34,7 @@ const ScreenText listmenuitems[] = {
     {16, 21, "0 - Return to main menu"},
 };
 
-const ScreenText listmenuprompt[] = {
-    {18, 17, "Enter the number of your choice (0-4):"},
-};
+constexpr ScreenText listmenuprompt = {18, 17, "Enter the number of your choice (0-4):"};
 
 // The keys of the items (One, Unfinished, List, Due, Return), the hidden
 // file commands q, e and w, and Esc.
@@ -57,13 +54,8 @@ void showduedates() {
 }  // namespace
 
 void listmenu() {
-  newscreen();
-  showtexts(listmenutexts);
-  showchoices(listmenuitems);
-  showtexts(listmenuprompt);
-  char choice = 0;
-  getchoice(18, 58, &choice, listmenukeys);
-  switch (downcase(choice)) {
+  showmenu(listmenutexts, listmenuitems, listmenuprompt);
+  switch (menuchoice(listmenuprompt, listmenukeys)) {
     case '1': case 'o': listproject(); break;
     case '2': case 'u': listunfinished(nullptr, "List all unfinished tasks"); break;
     case '3': case 'l': listoverdue(); break;

@@ -95,8 +95,9 @@ int main(int argc, char** argv) try {
   showpathmessages(pathmessages);
   if (duecheck) {
     // The report from the file's bytes; the records are built only when
-    // the menus follow.
-    if (reportbeforeload() == 0) std::exit(0);
+    // the menus follow. A load it needs first shows its notes on the
+    // screen with their key waits; a file not read whole ends nothing.
+    if (reportbeforeload([] { loaddata(); return true; }) == 0) std::exit(0);
     if (held) folderheld(locks);
     needterminal();
     conwrite("\nPress any key to continue");

@@ -1,9 +1,7 @@
 // The main menu.
 #include "planner/mainmenu.h"
 
-#include "base/textcase.h"
 #include "console/choice.h"
-#include "console/forms.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "planner/filecommands.h"
@@ -29,9 +27,7 @@ const ScreenText mainmenuitems[] = {
     {18, 21, "7 - Exit and update project file"},
 };
 
-const ScreenText mainmenuprompt[] = {
-    {20, 17, "Enter the number of your choice (1-7):"},
-};
+constexpr ScreenText mainmenuprompt = {20, 17, "Enter the number of your choice (1-7):"};
 
 // The capital letters begin the items' words: List, Select, Add, Delete,
 // Write, Quit, Exit.
@@ -41,13 +37,8 @@ constexpr std::string_view mainmenukeys = "LSADWQElsadwqe1234567\x1b";
 
 void mainmenu() {
   for (;;) {
-    newscreen();
-    showtexts(mainmenutexts);
-    showchoices(mainmenuitems);
-    showtexts(mainmenuprompt);
-    char choice = 0;
-    getchoice(20, 58, &choice, mainmenukeys);
-    switch (downcase(choice)) {
+    showmenu(mainmenutexts, mainmenuitems, mainmenuprompt);
+    switch (menuchoice(mainmenuprompt, mainmenukeys)) {
       case '1': case 'l': listmenu(); break;
       case '2': case 's': chooseproject(); break;
       case '3': case 'a': newproject(); break;

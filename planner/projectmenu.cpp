@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "base/textcase.h"
 #include "console/choice.h"
 #include "console/forms.h"
 #include "console/keys.h"
@@ -37,9 +36,7 @@ const ScreenText projectmenuitems[] = {
     {18, 21, "0 - Return to main menu"},
 };
 
-const ScreenText projectmenuprompt[] = {
-    {20, 17, "Enter the number of your choice (0-5):"},
-};
+constexpr ScreenText projectmenuprompt = {20, 17, "Enter the number of your choice (0-5):"};
 
 // The capitals of the items (Tasks, List, Add, Update, Print, Return), the
 // hidden file commands q, e and w, and Esc.
@@ -69,11 +66,8 @@ void browse(Project* project, const char* titlestart, bool openonly, const char*
   waitkey();
 }
 
-void showmenu(const std::string& heading) {
-  newscreen();
-  showtexts(projectmenutexts);
-  showchoices(projectmenuitems);
-  showtexts(projectmenuprompt);
+void showprojectmenu(const std::string& heading) {
+  showmenu(projectmenutexts, projectmenuitems, projectmenuprompt);
   const int column = 40 - int(heading.size()) / 2;
   showstoredat(9, int16_t(column < 1 ? 1 : column), heading);
 }
@@ -97,11 +91,10 @@ void projectmenu(Project* project) {
   const OpenProject open(project);
   const std::string heading = headingtext(project);
   for (;;) {
-    showmenu(heading);
-    char choice = 0;
-    getchoice(20, 58, &choice, projectmenukeys);
+    showprojectmenu(heading);
+    const char choice = menuchoice(projectmenuprompt, projectmenukeys);
     newscreen();
-    switch (downcase(choice)) {
+    switch (choice) {
       case '1': case 't': browseopen(project); break;
       case '2': case 'l': browseall(project); break;
       case '3': case 'a': newtask(project); break;

@@ -12,7 +12,7 @@ mkdir -p "$findings"
 trap 'rm -rf "$work"' EXIT
 # Undefined behaviour stops the run, so that the fuzzer counts it as a finding.
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-for target in dateparse datafile keydecoder alarmfile; do
+for target in dateparse datafile keydecoder alarmfile vdiritem; do
   fuzzer="build-fuzz/tests/fuzz/fuzz_$target"
   [ -x "$fuzzer" ] || { echo "fuzz_$target was not built"; exit 1; }
   name="fuzz_$target"

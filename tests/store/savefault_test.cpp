@@ -4,6 +4,7 @@
 // folder is as it was and the changes are still in memory.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "store/fileops.h"
@@ -102,6 +104,46 @@ int faultrename2(const char* from, const char* to, unsigned flags) {
 const FileOps faultfileops = {faultopen,   faultread, faultwrite,  faultfsync,  faultclose,
                               faultunlink, faultlink, faultrename, faultrename2};
 
+// What a save made durable before it went on: the size of project.tmp at
+// its last sync and when it took the place of project.dat, and whether the
+// folder was synced after that. A file put in place before all of it is
+// on disk can come back from a power cut short or empty under the data
+// file's name; a rename before the folder's sync can come back undone.
+struct SyncWatch {
+  off_t synced = -1;            // project.tmp's size at its last sync that worked
+  off_t syncedatexchange = -1;  // that, when it took project.dat's place
+  off_t sizeatexchange = -1;    // its size then
+  bool exchanged = false;
+  bool foldersynced = false;    // a sync of a folder that worked, after the exchange
+};
+
+SyncWatch watch;
+
+int watchedfsync(int fd) {
+  const int result = faultfsync(fd);
+  struct stat status;
+  if (result == 0 && fstat(fd, &status) == 0) {
+    if (injector.name(fd) == "project.tmp") watch.synced = status.st_size;
+    if (S_ISDIR(status.st_mode) && watch.exchanged) watch.foldersynced = true;
+  }
+  return result;
+}
+
+int watchedrename2(const char* from, const char* to, unsigned flags) {
+  const bool newfile = base(from) == "project.tmp" && base(to) == "project.dat";
+  if (newfile) {
+    struct stat status;
+    watch.syncedatexchange = watch.synced;
+    watch.sizeatexchange = stat(from, &status) == 0 ? status.st_size : -1;
+  }
+  const int result = faultrename2(from, to, flags);
+  if (newfile && result == 0) watch.exchanged = true;
+  return result;
+}
+
+const FileOps watchedfileops = {faultopen,   faultread, faultwrite,  watchedfsync,  faultclose,
+                                faultunlink, faultlink, faultrename, watchedrename2};
+
 // The steps of a plain save, in their order, the error each fails with
 // here (one a system gives there), and what a failure at each must give:
 // the error line, which names that error's reason, or none where the save
@@ -179,15 +221,8 @@ class SaveFaults : public ::testing::Test {
       olddat += "hProject " + std::to_string(i) + "\n" + line + "tTask " + std::to_string(i) + "\n";
     }
     reset();
-    Keys none("");
-    Capture out;
-    loaddata();
-    EXPECT_EQ(out.text(), "");
-    // A change in memory that the save must write.
-    Task* task = newtaskrecord();
-    std::memcpy(task->curdue, "27/01/01", 9);
-    setdescription(task, "Added in this run");
-    addtask(projectlist, task);
+    loadquietly();
+    addchange();
 
     // A clean save shows the steps and the new bytes.
     changed = 1;
@@ -218,6 +253,20 @@ class SaveFaults : public ::testing::Test {
     // saved since would be a change made elsewhere, to be merged.
     basebytes = olddat;
   }
+  // The load of the folder's project.dat, which shows nothing.
+  void loadquietly() {
+    Keys none("");
+    Capture out;
+    loaddata();
+    EXPECT_EQ(out.text(), "");
+  }
+  // A change in memory that the save must write.
+  void addchange() {
+    Task* task = newtaskrecord();
+    std::memcpy(task->curdue, "27/01/01", 9);
+    setdescription(task, "Added in this run");
+    addtask(projectlist, task);
+  }
   // A save of the changes in a child process that ends (exit code 86) just
   // before the given step; the child's wait status.
   int savekilledat(int step) {
@@ -241,6 +290,21 @@ class SaveFaults : public ::testing::Test {
     const int result = savedata();
     output = out.text();
     return result;
+  }
+  // A save about to run on the folder as before every save: a fresh
+  // injector that fails the given steps whenever they come, a fresh watch.
+  void newsave(std::set<std::string> failing = {}) {
+    reset();
+    changed = 1;
+    injector = Injector{};
+    injector.failing = std::move(failing);
+    watch = SyncWatch{};
+  }
+  // After a failed save, the cause mended: the same changes save.
+  void expectnextsaveworks() {
+    injector = Injector{};
+    EXPECT_EQ(savequietly(), 1);
+    expectsaved(false);
   }
   bool exists(const char* name) { return fs::exists(folder / name); }
   std::string dat() { return readfile(folder / "project.dat"); }
@@ -392,17 +456,83 @@ TEST_F(SaveFaults, FolderWithoutHardLinksGetsACopyAndAFailedCopyFailsTheSave) {
 TEST_F(SaveFaults, FullDiskOnEveryWriteAndAFailingFinalRename) {
   for (const char* step : {"write project.tmp", "exchange project.tmp project.dat"}) {
     SCOPED_TRACE(step);
-    reset();
-    changed = 1;
-    injector = Injector{};
-    injector.failing = {step};
+    newsave({step});
     EXPECT_EQ(savequietly(), 0);
     expectasitwas(expectederror(step));
-    // The cause mended, the same changes save.
-    injector = Injector{};
-    EXPECT_EQ(savequietly(), 1);
-    expectsaved(false);
+    expectnextsaveworks();
   }
+}
+
+// The new file takes project.dat's place only once it is on disk whole; a
+// sync of it that fails stops the save before anything is renamed, and the
+// same changes save once the disk is mended.
+TEST_F(SaveFaults, NewFileTakesThePlaceOnlyOnceSyncedWhole) {
+  fileops = watchedfileops;
+  newsave();
+  EXPECT_EQ(savequietly(), 1);
+  EXPECT_TRUE(watch.exchanged);
+  EXPECT_EQ(watch.sizeatexchange, off_t(newdat.size()));
+  EXPECT_EQ(watch.syncedatexchange, off_t(newdat.size())) << "project.tmp was not synced whole before the exchange";
+
+  newsave({"fsync project.tmp"});
+  EXPECT_EQ(savequietly(), 0);
+  EXPECT_EQ(watch.sizeatexchange, -1) << "project.tmp took the place of project.dat though its sync failed";
+  for (const std::string& step : injector.trace)
+    EXPECT_TRUE(step.rfind("rename", 0) != 0 && step.rfind("link", 0) != 0) << step << " after the failed sync";
+  EXPECT_EQ(dat(), olddat);
+  EXPECT_EQ(bak(), oldbak);
+  expectnextsaveworks();
+}
+
+// A save says it is done only once the folder is synced after the exchange,
+// so that the rename lasts; a folder whose sync fails fails the save, and
+// the same changes save once it syncs again.
+TEST_F(SaveFaults, SaveIsDoneOnlyOnceTheFolderIsSyncedAfterTheExchange) {
+  fileops = watchedfileops;
+  newsave();
+  EXPECT_EQ(savequietly(), 1);
+  EXPECT_TRUE(watch.foldersynced) << "the save ended without syncing the folder after the exchange";
+
+  newsave({"fsync folder"});
+  EXPECT_EQ(savequietly(), 0);
+  EXPECT_TRUE(watch.exchanged);
+  EXPECT_EQ(output.find("Done."), std::string::npos) << output;
+  EXPECT_EQ(changed, 1);
+  expectnextsaveworks();
+}
+
+// A step after the exchange that fails (the folder's sync) puts back what
+// the new file took the place of: after a first save nothing is left as
+// project.dat; through a symbolic link, the file it leads to and the
+// backup beside that are as they were, and the link stays.
+TEST_F(SaveFaults, FailureAfterTheExchangePutsBackWhatTheNewFileReplaced) {
+  for (const char* name : {"project.dat", "project.bak"}) fs::remove(folder / name);
+  basebytes.clear();
+  changed = 1;
+  injector = Injector{};
+  injector.failing = {"fsync folder"};
+  EXPECT_EQ(savequietly(), 0);
+  for (const char* name : {"project.dat", "project.bak", "project.tmp", "project.bak.old"})
+    EXPECT_FALSE(exists(name)) << name << " left by a first save that failed";
+
+  testfiles::ScratchFolder elsewhere("storetest-linked");
+  writefile(elsewhere / "project.dat", olddat);
+  writefile(elsewhere / "project.bak", oldbak);
+  fs::create_symlink(elsewhere / "project.dat", folder / "project.dat");
+  fileops = systemfileops;
+  clearprojects();
+  loadquietly();
+  addchange();
+  changed = 1;
+  fileops = faultfileops;
+  injector = Injector{};
+  injector.failing = {"fsync folder"};
+  EXPECT_EQ(savequietly(), 0);
+  EXPECT_TRUE(fs::is_symlink(folder / "project.dat"));
+  EXPECT_EQ(readfile(elsewhere / "project.dat"), olddat) << "the linked file was not put back";
+  EXPECT_EQ(readfile(elsewhere / "project.bak"), oldbak) << "the backup beside it was not put back";
+  for (const char* name : {"project.tmp", "project.bak.old"}) EXPECT_FALSE(fs::exists(elsewhere / name)) << name;
+  EXPECT_FALSE(exists("project.bak"));
 }
 
 // Another program (a sync tool, git) puts its own project.dat in place
