@@ -378,9 +378,11 @@ ItemView taskview(std::string_view project, const Task& task, const char* today)
   IcalPtr item = newitem("view");
   bool all[ITEMFIELDS];
   std::fill(std::begin(all), std::end(all), true);
-  icalcomponent* todo = todoof(item.get());
-  writefields(todo, project, task, all);
-  return readview(todo, today);
+  writefields(todoof(item.get()), project, task, all);
+  // Read from the text, as the file will be: libical writes some values
+  // otherwise than it holds them (a comma in a category parts two entries).
+  const IcalPtr written = parsecalendar(calendartext(item.get()));
+  return readview(todoof(written.get()), today);
 }
 
 bool samefield(const ItemView& a, const ItemView& b, ItemField field) {

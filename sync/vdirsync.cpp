@@ -320,9 +320,9 @@ class Sync {
         bycontent.emplace(samekey(view.project, view.task.description, view.task.curdue), item);
       }
     for (const int j : unpaired) {
-      const Task& task = *tasks_[j].task;
-      const char* due = duedate(&task);
-      const auto found = bycontent.find(samekey(projectname(tasks_[j].project), task.description, due));
+      // The task as its item would read, so that both keys are made alike.
+      const ItemView own = taskview(projectname(tasks_[j].project), *tasks_[j].task, today_);
+      const auto found = bycontent.find(samekey(own.project, own.task.description, own.task.curdue));
       if (found == bycontent.end()) {
         tasks_[j].newitem = true;
         continue;
