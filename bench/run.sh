@@ -454,19 +454,20 @@ for row in "back to back:" "after 3 s:3"; do
 done
 
 # The vdir sync at 1,000 and 10,000 tasks: a folder synced once, untimed,
-# then "--sync" with nothing changed beside "--export ics" of the same
-# tasks, one run of each in turn; then a sync after 1% of the tasks changed
-# in project.dat and 1% of the items in the vdir (the description and the
-# SUMMARY of every hundredth), each run on a fresh copy of the synced
-# folders.
+# and again once its files are older than the 2 s within which a change of
+# the same size could hide in their time stamps (a sync from cron finds
+# them so); then "--sync" with nothing changed beside "--export ics" of the
+# same tasks, one run of each in turn; then syncs each after 1% of the tasks
+# changed in project.dat and 1% of the items in the vdir (the description
+# and the SUMMARY of every hundredth, in place, anew before each run).
 syncfolders() {
   rm -rf "$1"; mkdir -p "$1/data" "$1/vdir"
   cp "$data/project-$2.dat" "$1/data/project.dat"
   ORG_DATA="$1/data" "$build/duebook" --sync "$1/vdir" >/dev/null
-  rm -rf "$1/synced"; mkdir -p "$1/synced"; cp -a "$1/data" "$1/vdir" "$1/synced/"
+  sleep 3
+  ORG_DATA="$1/data" "$build/duebook" --sync "$1/vdir" >/dev/null
 }
 changeonepercent() {
-  rm -rf "$1/data" "$1/vdir"; cp -a "$1/synced/data" "$1/synced/vdir" "$1/"
   awk '/^t/ && ++k % 100 == 0 { $0 = "t%" substr($0, 2) } { print }' "$1/data/project.dat" >"$1/data/changed.dat"
   mv "$1/data/changed.dat" "$1/data/project.dat"
   # shellcheck disable=SC2012

@@ -3,6 +3,7 @@
 #include "sync/syncstate.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 
 #include "store/fileread.h"
@@ -36,10 +37,19 @@ class ItemRecords : public RecordSink {
   bool bad_ = false;
 };
 
+// "<device> <inode> <size> <modified>", four decimal numbers.
 bool readidentity(std::string_view text, FileIdentity& identity) {
   unsigned long long device = 0, inode = 0;
   long long size = 0, modified = 0;
-  if (std::sscanf(std::string(text).c_str(), "%llu %llu %lld %lld", &device, &inode, &size, &modified) != 4)
+  const char* at = text.data();
+  const char* const end = text.data() + text.size();
+  const auto number = [&](auto& value, bool last) {
+    const auto [after, problem] = std::from_chars(at, end, value);
+    if (problem != std::errc() || (last ? after != end : after == end || *after != ' ')) return false;
+    at = after + (last ? 0 : 1);
+    return true;
+  };
+  if (!number(device, false) || !number(inode, false) || !number(size, false) || !number(modified, true))
     return false;
   identity = FileIdentity{true, dev_t(device), ino_t(inode), off_t(size), modified};
   return true;
