@@ -2,6 +2,10 @@
 // task written into it.
 #include "sync/icalitem.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -303,10 +307,36 @@ void writefields(icalcomponent* todo, std::string_view project, const Task& task
   if (chosen[criticalfield]) writecritical(todo, task.critical != 0);
 }
 
+// Standard error sent to /dev/null for the life of the object: libical's
+// parser writes a line there for each fault it meets in a file, which
+// would land on the planner's screen or among a command's messages; the
+// sync names a file that does not parse itself.
+class QuietErrors {
+ public:
+  QuietErrors() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietErrors() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietErrors(const QuietErrors&) = delete;
+  QuietErrors& operator=(const QuietErrors&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 IcalPtr parsecalendar(std::string_view bytes) {
   const std::string text(bytes);
+  const QuietErrors quiet;
   IcalPtr calendar(icalparser_parse_string(text.c_str()));
   if (calendar && icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) calendar.reset();
   return calendar;

@@ -1142,6 +1142,9 @@ class Files(unittest.TestCase):
             b"END:VCALENDAR\r\n", b"".join(line.encode() + b"\r\n" for line in component(
                 "VTODO", {"UID": "two@phone", "DTSTAMP": STAMP, "SUMMARY": "Two"})) + b"END:VCALENDAR\r\n")),
         ("bytes of every value", bytes(range(256))),
+        # libical's parser says so on standard error itself; only the
+        # planner's own line may be there.
+        ("an END before any BEGIN", b"END:VCALENDAR\r\n"),
     ]
 
     def test_a_bad_file_is_named_and_left_alone_and_the_rest_syncs(self):
