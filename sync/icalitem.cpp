@@ -253,10 +253,16 @@ int projectentry(const std::vector<std::string>& entries) {
 void writecategories(icalcomponent* todo, std::string_view project, bool milestone) {
   std::vector<std::string> old = categoriesof(todo);
   std::vector<std::string> entries;
-  const bool named = !notext(project);
-  if (named) entries.push_back(utf8text(project));
+  // libical reads an entry without the blanks around it: a name that is
+  // blank, or "Milestone", then reads as no project.
+  const std::string name = utf8text(project);
+  const std::size_t first = name.find_first_not_of(' ');
+  const bool named =
+      first != std::string::npos && name.substr(first, name.find_last_not_of(' ') + 1 - first) != MILESTONE;
+  if (!notext(project)) entries.push_back(name);
   if (milestone) entries.emplace_back(MILESTONE);
-  // With no name to write, another entry would read as the project.
+  // With no name that reads as one, another entry would read as the
+  // project.
   const int replaced = projectentry(old);
   for (int i = 0; named && i < int(old.size()); ++i)
     if (i != replaced && old[i] != MILESTONE) entries.push_back(std::move(old[i]));
