@@ -25,11 +25,25 @@ void getchoice(int16_t row, int16_t column, char* result, std::string_view allow
   }
 }
 
-void showmenu(std::span<const ScreenText> texts, std::span<const ScreenText> items, const ScreenText& prompt) {
+void showmenu(std::span<const ScreenText> texts, std::span<const ScreenText> items, std::span<const KeyName> keyline,
+              const ScreenText& prompt) {
   newscreen();
   showtexts(texts);
   showchoices(items);
+  showkeyline(keyline);
   showat(prompt.row, prompt.column, prompt.text);
+}
+
+void showkeyline(std::span<const KeyName> names) {
+  constexpr int16_t KEYLINEROW = 24;
+  constexpr int16_t GAP = 2;
+  int16_t column = 1;
+  for (const KeyName& name : names) {
+    const std::string_view text = name.text;
+    showat(KEYLINEROW, column, text);
+    addshownregion(KEYLINEROW, column, text, name.key);
+    column = int16_t(column + int(text.size()) + GAP);
+  }
 }
 
 char menuchoice(const ScreenText& prompt, std::string_view allowed) {

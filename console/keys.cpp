@@ -6,6 +6,8 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/help.h"
@@ -28,7 +30,8 @@ struct ClickRegion {
   int16_t row;
   int16_t first;
   int16_t last;
-  std::string keys;
+  std::vector<KeyCode> keys;
+  std::string shown;  // when not empty: the text the cells must still show
 };
 
 KeyDecoder decoder;
@@ -47,6 +50,15 @@ Input readinput() {
   for (;;) {
     const KeyEvent event = decoder.next(timedout);
     timedout = false;
+    // A terminal too small for the screen takes no keys but F1 (and the
+    // key that takes the help page away), and no clicks: what they would
+    // act on is not on it.
+    const bool dropped =
+        terminaltoosmall() && !helpshown() && !(event.kind == KeyEvent::KEY && event.code == KEY_F1);
+    if (dropped && (event.kind == KeyEvent::KEY || event.kind == KeyEvent::RELEASE)) {
+      buttondown = false;
+      continue;
+    }
     switch (event.kind) {
       case KeyEvent::KEY: return Input{false, event.code, 0, 0};
       case KeyEvent::BELL: conwrite("\a"); continue;
@@ -76,7 +88,17 @@ void showhelp() {
   drawhelp();
   readinput();
   helpdone();
-  redrawscreen(terminalrows());
+  drawscreenagain();
+}
+
+// A region of text that other output may have covered since (a menu's key
+// line under a message) gives way to what covers it.
+bool stillshown(const ClickRegion& region) {
+  if (region.shown.empty() || !screenmodelactive()) return true;
+  for (std::size_t i = 0; i < region.shown.size(); ++i)
+    if (screenmodelchar(region.row - 1, region.first - 1 + int(i)) != static_cast<unsigned char>(region.shown[i]))
+      return false;
+  return true;
 }
 
 // The character of the clicked cell. The cursor stays where it was: a
@@ -106,9 +128,15 @@ ClickGives clickkey(const Input& click, bool othertargets, KeyCode& key) {
   // The latest region wins where two overlap.
   for (auto region = regions.rbegin(); region != regions.rend(); ++region) {
     if (region->row != click.row || click.column < region->first || click.column > region->last) continue;
+    if (!stillshown(*region)) continue;
     if (region->keys.empty()) return ClickGives::nothing;
-    key = static_cast<unsigned char>(region->keys[0]);
-    for (size_t i = 1; i < region->keys.size(); ++i) queued.push_back(static_cast<unsigned char>(region->keys[i]));
+    // F1 acts where it is clicked as where it is typed.
+    if (region->keys[0] == KEY_F1 && helppageset()) {
+      showhelp();
+      return ClickGives::nothing;
+    }
+    key = region->keys[0];
+    queued.insert(queued.end(), region->keys.begin() + 1, region->keys.end());
     return ClickGives::regionkeys;
   }
   if (!regions.empty() || othertargets) return ClickGives::nothing;
@@ -117,7 +145,14 @@ ClickGives clickkey(const Input& click, bool othertargets, KeyCode& key) {
 }
 
 void addclickregion(int16_t row, int16_t firstcolumn, int16_t lastcolumn, std::string_view keys) {
-  regions.push_back(ClickRegion{row, firstcolumn, lastcolumn, std::string(keys)});
+  std::vector<KeyCode> codes;
+  for (const char c : keys) codes.push_back(static_cast<unsigned char>(c));
+  regions.push_back(ClickRegion{row, firstcolumn, lastcolumn, std::move(codes), {}});
+}
+
+void addshownregion(int16_t row, int16_t column, std::string_view text, KeyCode key) {
+  if (text.empty()) return;
+  regions.push_back(ClickRegion{row, column, int16_t(column + int(text.size()) - 1), {key}, std::string(text)});
 }
 
 void clearregions() {

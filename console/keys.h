@@ -27,6 +27,11 @@ KeyCode getkey();
 
 // Cells firstcolumn to lastcolumn of row (from 1) give keys when clicked.
 void addclickregion(int16_t row, int16_t firstcolumn, int16_t lastcolumn, std::string_view keys);
+// The cells of text, just shown at row, column, give key when clicked (a
+// key without a character too: F1 shows the help page) for as long as
+// they still show that text. Output written over them later (a message on
+// the same row) takes the region's place, and a click there gives no key.
+void addshownregion(int16_t row, int16_t column, std::string_view text, KeyCode key);
 void clearregions();
 
 // Hides the cursor, then waits as getkey does.

@@ -61,6 +61,7 @@ int ttyfd = -1;  // /dev/tty while it is ours (non-blocking); -1 with setkeyinpu
 bool begun = false;
 bool outputwasterminal = false;
 bool leaving = false;  // on the way out: waits are short and end nothing
+bool toosmall = false;  // made smaller than 80 x 24: only a line asking for more shows
 termios savedmode;
 volatile sig_atomic_t rawmode = 0;  // savedmode must be put back
 volatile sig_atomic_t regionset = 0;  // MODELREGION must be taken back
@@ -167,6 +168,11 @@ winsize terminalsize(int fd) {
   return size;
 }
 
+// Smaller than the screens need; a size of 0 is not reported.
+bool belowscreensize(const winsize& size) {
+  return size.ws_col != 0 && size.ws_row != 0 && (size.ws_col < 80 || size.ws_row < 24);
+}
+
 // The screens need 80 x 24; a terminal that reports less ends the program
 // before anything is read or written. A size of 0 is not reported.
 void checksize(int fd) {
@@ -174,8 +180,7 @@ void checksize(int fd) {
   if (checked || fd < 0) return;
   checked = true;
   const winsize size = terminalsize(fd);
-  if (size.ws_col == 0 || size.ws_row == 0) return;
-  if (size.ws_col >= 80 && size.ws_row >= 24) return;
+  if (!belowscreensize(size)) return;
   std::fprintf(stderr,
                "%s needs a terminal of at least 80 columns and 24 rows; this one has %d columns and %d rows.\n",
                program_invocation_short_name, int(size.ws_col), int(size.ws_row));
@@ -330,13 +335,27 @@ void fitscrolling() {
   regionset = tall;
 }
 
-// The screen from the model, and the help page over it while it shows.
-// The scrolling region first: setting it moves the cursor, the model's
-// paint puts it back.
+// The one line a terminal too small for the screens shows, in the normal
+// colours, the cursor hidden; not part of the screen model.
+void drawtoosmall(const winsize& size) {
+  const std::string line = "Make the terminal at least 80x24 (now " + std::to_string(size.ws_col) + "x" +
+                           std::to_string(size.ws_row) + ")";
+  overlaywrite("\x1b[?25l\x1b[32;40m\x1b[2J\x1b[H" + line);
+}
+
+// The screen from the model, and the help page over it while it shows;
+// on a terminal made too small, the line that asks for a larger one
+// instead of the screen. The scrolling region first: setting it moves the
+// cursor, the model's paint puts it back.
 void drawagain() {
   fitscrolling();
-  redrawscreen(terminalrows());
-  if (helpshown()) drawhelp();
+  const winsize size = terminalsize(ttyfd);
+  toosmall = ttyfd >= 0 && outputwasterminal && belowscreensize(size);
+  if (!toosmall) redrawscreen(terminalrows());
+  if (helpshown())
+    drawhelp();
+  else if (toosmall)
+    drawtoosmall(size);
 }
 
 // What the signal handlers noted, done outside them.
@@ -373,6 +392,10 @@ void needterminal() {
 }
 
 int terminalrows() { return terminalsize(ttyfd >= 0 ? ttyfd : STDOUT_FILENO).ws_row; }
+
+bool terminaltoosmall() { return toosmall; }
+
+void drawscreenagain() { drawagain(); }
 
 void screenneeded() {
   if (isatty(STDOUT_FILENO) == 1) checksize(STDOUT_FILENO);

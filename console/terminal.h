@@ -22,7 +22,10 @@
 // The screens need at least 80 columns and 24 rows: the first key wait,
 // screen or prompt of a key wait on a terminal that reports less says so
 // on standard error and ends the program with exit code 1. While keys are
-// awaited, a resize draws the screen again from the screen model; SIGTSTP
+// awaited, a resize draws the screen again from the screen model; a resize
+// below 80 x 24 shows instead the one line "Make the terminal at least
+// 80x24 (now <c>x<r>)", and until the terminal is large enough again every
+// key but F1 is read and dropped; SIGTSTP
 // gives the terminal back before the program stops, and SIGCONT takes it
 // again and draws the screen. A terminal taller than the model's 25 rows
 // scrolls within them while it is ours, as the model does, and is given

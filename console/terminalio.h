@@ -19,6 +19,15 @@ size_t terminalread(char* buffer, size_t size, int timeoutms);
 // The size check of a screen: called before the first screen is drawn.
 void screenneeded();
 
+// True while the terminal, made smaller than 80 x 24 after the start, shows
+// only the line that asks for a larger one; the key reader then drops
+// every key but F1.
+bool terminaltoosmall();
+// The screen drawn again where the terminal lost it (the help page taken
+// away): from the screen model, with the help page over it while it shows,
+// or the line that asks for a larger terminal while it is too small.
+void drawscreenagain();
+
 // The rows of the terminal the screen is on; 0 when it does not say. A
 // redraw from the screen model draws no more of them, so that on a
 // terminal of 24 rows the model's 25th row is not drawn over the 24th.
