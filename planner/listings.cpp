@@ -12,6 +12,7 @@
 #include "console/screen.h"
 #include "planner/duereport.h"
 #include "planner/filecommands.h"
+#include "planner/keyline.h"
 #include "planner/projects.h"
 #include "planner/taskcard.h"
 #include "planner/loadsave.h"
@@ -54,7 +55,7 @@ void showduedates() {
 }  // namespace
 
 void listmenu() {
-  showmenu(listmenutexts, listmenuitems, listmenuprompt);
+  showmenu(listmenutexts, listmenuitems, listmenukeyline, listmenuprompt);
   switch (menuchoice(listmenuprompt, listmenukeys)) {
     case '1': case 'o': listproject(); break;
     case '2': case 'u': listunfinished(nullptr, "List all unfinished tasks"); break;

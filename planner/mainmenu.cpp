@@ -5,6 +5,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "planner/filecommands.h"
+#include "planner/keyline.h"
 #include "planner/listings.h"
 #include "planner/projects.h"
 
@@ -37,7 +38,7 @@ constexpr std::string_view mainmenukeys = "LSADWQElsadwqe1234567\x1b";
 
 void mainmenu() {
   for (;;) {
-    showmenu(mainmenutexts, mainmenuitems, mainmenuprompt);
+    showmenu(mainmenutexts, mainmenuitems, mainmenukeyline, mainmenuprompt);
     switch (menuchoice(mainmenuprompt, mainmenukeys)) {
       case '1': case 'l': listmenu(); break;
       case '2': case 's': chooseproject(); break;

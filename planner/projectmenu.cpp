@@ -11,6 +11,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "planner/filecommands.h"
+#include "planner/keyline.h"
 #include "planner/report.h"
 #include "planner/taskcard.h"
 #include "planner/taskforms.h"
@@ -67,7 +68,7 @@ void browse(Project* project, const char* titlestart, bool openonly, const char*
 }
 
 void showprojectmenu(const std::string& heading) {
-  showmenu(projectmenutexts, projectmenuitems, projectmenuprompt);
+  showmenu(projectmenutexts, projectmenuitems, projectmenukeyline, projectmenuprompt);
   const int column = 40 - int(heading.size()) / 2;
   showstoredat(9, int16_t(column < 1 ? 1 : column), heading);
 }
