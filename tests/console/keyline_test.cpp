@@ -42,7 +42,7 @@ const KeyLineClick clicks[] = {
     {"covered_an_item_still_gives_its_digit", "covered", 12, 25, '1'},
 };
 
-class KeyLine : public ::testing::TestWithParam<KeyLineClick> {
+class KeyLineDemo : public ::testing::TestWithParam<KeyLineClick> {
  protected:
   // The demo in its mode, waiting at its prompt with the terminal raw.
   void startdemo(const std::string& mode) {
@@ -62,7 +62,7 @@ class KeyLine : public ::testing::TestWithParam<KeyLineClick> {
   TermHarness term;
 };
 
-TEST_P(KeyLine, ClickGivesTheKeyItNames) {
+TEST_P(KeyLineDemo, ClickGivesTheKeyItNames) {
   const KeyLineClick& c = GetParam();
   startdemo(c.mode);
   const std::string before = term.screen();
@@ -89,7 +89,7 @@ TEST_P(KeyLine, ClickGivesTheKeyItNames) {
   EXPECT_EQ(term.waitexit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, KeyLine, ::testing::ValuesIn(clicks),
+INSTANTIATE_TEST_SUITE_P(Table, KeyLineDemo, ::testing::ValuesIn(clicks),
                          [](const ::testing::TestParamInfo<KeyLineClick>& info) { return std::string(info.param.name); });
 
 }  // namespace
