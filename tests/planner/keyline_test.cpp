@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tests/planner/plannertest.h"
@@ -149,6 +150,32 @@ TEST_P(KeyLineClicked, GivesWhatTypingItsKeyGives) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyLineClicked, ::testing::ValuesIn(keylineclicks),
                          [](const ::testing::TestParamInfo<KeyLineClick>& info) { return std::string(info.param.name); });
+
+using HelpPage = PlannerTest;
+
+// F1 names the keys of the key line, and those of text fields, beside the
+// page's first content: each text on a row of its own page.
+TEST_F(HelpPage, NamesTheMenusOtherKeysAndTheFieldKeys) {
+  usefixture("three.dat");
+  startatmenu();
+  term.type(F1);
+  ASSERT_TRUE(term.waitrow(1, "DUEBOOK HELP")) << term.screen();
+  term.waitquiet();
+  const std::pair<int, const char*> named[] = {
+      {3, "Menus  Type the digit or the capital letter of an item"},
+      {11, "Dates  26/12/22"},
+      {15, "next fri  2027-01-15  in 3 days  next month  end of month (eom)  eoy"},
+      {19, "Leave  5 or W writes the file"},
+      {22, "F, f or /  Find tasks by a word"},
+      {22, "Z  Undo the last change"},
+      {23, "M  Move a task (project menu)"},
+      {23, "N  Next days due (listing menu)"},
+      {24, "Home, End; Ctrl-End clears the rest; Ins: insert/overwrite"},
+  };
+  for (const auto& [row, text] : named) EXPECT_NE(term.row(row).find(text), std::string::npos) << row << ": " << text;
+  term.type(" ");
+  EXPECT_TRUE(term.waitrow(24, mainmenu.keyline)) << term.screen();
+}
 
 // The screen as cells with their colours: its first 24 rows.
 std::vector<std::tuple<char32_t, int, int>> cells(TermHarness& term) {
