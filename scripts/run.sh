@@ -11,7 +11,7 @@ if ! command -v cmake >/dev/null || ! command -v g++ >/dev/null || ! pkg-config 
   "$top/scripts/deps.sh"
 fi
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc)" --target duebook alarmset alarmwatch >/dev/null
+cmake --build "$top/build" -j"$(nproc)" --target duebook alarmset alarmwatchprogram >/dev/null
 : "${ORG_DATA=$HOME/.local/share/duebook}"
 if [ -n "$ORG_DATA" ]; then mkdir -p "$ORG_DATA"; fi
 export ORG_DATA
