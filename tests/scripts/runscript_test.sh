@@ -41,7 +41,7 @@ expect "ORG_DATA set" "ORG_DATA=[$scratch/data] -f" "$(run ORG_DATA="$scratch/da
 expect "ORG_DATA set: the folder" "yes" "$([ -d "$scratch/data" ] && echo yes || echo no)"
 
 built="$(grep -e '--build' "$scratch/cmake.log" | head -n 1)"
-for program in duebook alarmset alarmwatch; do
+for program in duebook alarmset alarmwatchprogram; do
   case " $built " in
     *" $program "*) ;;
     *) echo "not built: $program (cmake $built)" >&2; failed=1 ;;
