@@ -1,15 +1,19 @@
-// Choosing, deleting and adding projects. The selection shows the projects
-// ten to a page with their Total, Open and Due counts as of start-up.
+// Choosing, deleting and adding projects, and moving a task to another
+// project. The selection shows the projects ten to a page with their Total,
+// Open and Due counts as of start-up.
 #include "planner/projects.h"
 
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "console/forms.h"
 #include "console/screen.h"
 #include "planner/chooser.h"
-#include "planner/projectmenu.h"
 #include "planner/loadsave.h"
+#include "planner/projectmenu.h"
+#include "planner/taskforms.h"
+#include "planner/undo.h"
 #include "store/taskdates.h"
 
 namespace {
@@ -53,6 +57,14 @@ void showpage(std::span<Project* const> page, const char* today) {
 
 bool nameisempty(const char* name) { return name[0] == ' ' || name[0] == '\0'; }
 
+// The selection of every project but skip (none when skip is null).
+Project* selectfrom(const Project* skip) {
+  char today[9];
+  startdate(today);
+  return choosepaged(
+      projectlist, "project", [&today](std::span<Project* const> page) { showpage(page, today); }, skip);
+}
+
 }  // namespace
 
 ProjectCounts countproject(const Project* project, const char* today) {
@@ -66,12 +78,9 @@ ProjectCounts countproject(const Project* project, const char* today) {
   return counts;
 }
 
-Project* selectproject() {
-  char today[9];
-  startdate(today);
-  return choosepaged(projectlist, "project",
-                     [&today](std::span<Project* const> page) { showpage(page, today); });
-}
+Project* selectproject() { return selectfrom(nullptr); }
+
+Project* selectotherproject(const Project* except) { return selectfrom(except); }
 
 void deleteproject() {
   Project* project = selectproject();
@@ -84,7 +93,8 @@ void deleteproject() {
   flagfield(1, int16_t(35 + name.size()), &answer);
   editfields();
   if (answer == 0) return;
-  removeproject(project);
+  unlinkproject(project);
+  recorddeletedproject(project);
   changed = 1;
 }
 
@@ -111,6 +121,21 @@ void newproject() {
     return;
   }
   pushproject(project);
+  recordaddedproject(project);
   changed = 1;
   projectmenu(project);
+}
+
+std::string movetask(Project* project) {
+  if (projectlist == project && project->next == nullptr) return "No other project to move a task to";
+  Task* task = choosetask(project);
+  if (task == nullptr) return {};
+  Project* to = selectotherproject(project);
+  if (to == nullptr) return {};
+  Task* after = task->prev;
+  unlinktask(project, task);
+  addtask(to, task);
+  recordmovedtask(task, project, after, to);
+  changed = 1;
+  return {};
 }
