@@ -6,6 +6,7 @@
 
 #include "console/keys.h"
 #include "console/output.h"
+#include "planner/undo.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
 #include "sync/vdirsync.h"
@@ -50,6 +51,7 @@ void syncbeforesave(const char* today) {
   pending.reset();
   if (plannerfolder.empty()) return;
   SyncRun run = syncvdir(plannerfolder, synpath, today);
+  if (run.taken > 0) endundo();  // the tasks are the sync's now
   showproblems(run);
   if (!run.failed) pending = std::move(run);
 }
