@@ -16,7 +16,7 @@
 #include "planner/taskcard.h"
 #include "planner/taskforms.h"
 #include "planner/loadsave.h"
-#include "planner/projects.h"
+#include "planner/movetask.h"
 #include "planner/undo.h"
 #include "store/datafile.h"
 #include "store/taskdates.h"
