@@ -277,6 +277,23 @@ TEST_F(Undo, AMergeAtTheSaveEndsTheHistory) {
   EXPECT_EQ(data(), merged);
 }
 
+// Ending the run while the history holds a deleted project with its tasks
+// and a deleted task: the save writes the data without them, and the end
+// frees what the history held without a fault.
+TEST_F(Undo, ExitWhileTheHistoryHoldsDeletedRecords) {
+  run({{"4", 23, "0 for none -->"}, {"1\r", 1, "Are you sure you want to delete"}, {"y", 8, "Main Menu"}});
+  run({{"2", 23, "0 for none -->"},
+       {"1\r", 9, "Project:  Beta"},
+       {"4", 3, "Select a task"},
+       {"1\r", 8, "Update a task"},
+       {"\r\r\r\r\r\r\r\r\ry", 8, "Process a Project"},
+       backtomain});
+  ASSERT_FALSE(HasFatalFailure());
+  term.type("e");
+  EXPECT_EQ(term.waitexit(), 0);
+  EXPECT_EQ(data(), "hBeta\n");
+}
+
 // A save that merges nothing keeps the history.
 TEST_F(Undo, ASaveOfOurOwnKeepsTheHistory) {
   run({{"3", 8, "Add a New Project"}, {"Gamma\r", 8, "Process a Project"}, backtomain});
