@@ -131,9 +131,9 @@ void listdirectory(const char* pattern) {
 }
 
 // Asks for a directory on a screen of its own and changes to it. Esc or an
-// empty answer keeps the directory; a failure comes back as the message for
-// the next drawing of the prompt.
-std::string changedirectory(const char* program) {
+// empty answer keeps the directory; a failure's message is for the next
+// drawing of the prompt.
+Outcome changedirectory(const char* program) {
   char answer[DIRFIELDWIDTH + 1] = "";
   newscreen();
   showat(3, 32, "Program:");
@@ -147,43 +147,34 @@ std::string changedirectory(const char* program) {
   showcursor();
   int16_t completed = editfields();
   trimright(answer);
-  if (completed == 0 || answer[0] == ' ') return "";
-  if (chdir(answer) == 0) return "";
-  std::string message = std::string("Can't change to ") + answer + ": " + std::strerror(errno);
-  return printable(message, MESSAGEWIDTH);
+  if (completed == 0 || answer[0] == ' ' || chdir(answer) == 0) return {};
+  const std::string message = std::string("Can't change to ") + answer + ": " + std::strerror(errno);
+  return failure(printable(message, MESSAGEWIDTH));
 }
 
-// The check of an entry by the direction: true accepts it, false shows the
-// prompt again (with a message set where there is one).
-bool checkentry(char direction, const char* entry, const std::string& directory, NameRefusal refuse,
-                std::string& message) {
+// The check of an entry by the direction: done accepts it; else the prompt
+// shows again, with the message where there is one.
+Outcome checkentry(char direction, const char* entry, const std::string& directory, NameRefusal refuse) {
   switch (direction) {
     case 'o': {
       bool device = std::strcmp(entry, "prn") == 0 || std::strcmp(entry, "con") == 0;
-      const char* refused = device || refuse == nullptr ? nullptr : refuse(directory + entry);
-      if (refused != nullptr) {
-        message = refused;
-        return false;
-      }
+      if (!device && refuse != nullptr)
+        if (Outcome refused = refuse(directory + entry); !refused) return refused;
       // Whatever holds the name would be replaced: a file that cannot be
       // read, or a link that points nowhere, is asked about too.
-      if (device || !nameexists(entry)) return true;
+      if (device || !nameexists(entry)) return {};
       showat(20, 10, "File already exsists.  Do you want to overwrite it?");
       int16_t overwrite = 0;
       flagfield(20, 62, &overwrite);
       editfields();
-      return overwrite != 0;
+      return overwrite != 0 ? Outcome{} : failure();
     }
     case 'i':
-      if (fileexists(entry)) return true;
-      message = "File does not exist";
-      return false;
+      return fileexists(entry) ? Outcome{} : failure("File does not exist");
     case 'w':
-      if (fileexists(entry) || std::strchr(entry, '*') != nullptr) return true;
-      message = "File does not exist";
-      return false;
+      return fileexists(entry) || std::strchr(entry, '*') != nullptr ? Outcome{} : failure("File does not exist");
     default:
-      return true;
+      return {};
   }
 }
 
@@ -234,12 +225,15 @@ int16_t runprompt(const char* program, const char* filetype, char direction, con
         listdirectory(pattern);
         continue;
       case '\\':
-        message = changedirectory(program);
+        message = changedirectory(program).why;
         continue;
       default:
         break;
     }
-    if (!checkentry(direction, entry, directory, refuse, message)) continue;
+    if (Outcome checked = checkentry(direction, entry, directory, refuse); !checked) {
+      message = std::move(checked.why);
+      continue;
+    }
     if (directory.size() + std::strlen(entry) > limit) {
       message = "Name too long: change to a shorter directory first";
       continue;

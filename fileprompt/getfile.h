@@ -8,15 +8,17 @@
 #include <cstdint>
 #include <string>
 
+#include "base/outcome.h"
+
 constexpr int FILENAMESIZE = 121;  // the caller's name buffer
 
 // name: the default name on entry; on 0 the current directory and the entry.
 // Returns 0 when a name was chosen, -1 when the user gave up.
 int16_t getfile(const char* program, const char* filetype, char direction,
                 const char* pattern, char* name);
-// The reason a name may not be written, for a caller that keeps some files
-// of its own from being written over: a message, or nullptr when it may.
-using NameRefusal = const char* (*)(const std::string& path);
+// Whether a name may be written, for a caller that keeps some files of its
+// own from being written over: done when it may, else why not.
+using NameRefusal = Outcome (*)(const std::string& path);
 // The same prompt for a caller that keeps the name in a string: no limit on
 // the length of the current directory. With refuse, an output name it
 // refuses is not taken: its message shows and the prompt asks again, before

@@ -19,18 +19,21 @@ void choosableline(int16_t row, int number);
 // number of an item, 0 for the next page (none on the last page), -1 on Esc.
 int readpagechoice(std::string_view noun, int count, bool more);
 
-// Offers the list from first on (items linked by next). drawpage(page)
-// clears the screen and draws the head and the lines of the page's items.
-// Returns the chosen item, or nullptr for none.
+// Offers the list from first on (items linked by next), without skip
+// when it is given. drawpage(page) clears the screen and draws the head and
+// the lines of the page's items. Returns the chosen item, or nullptr for
+// none.
 template <typename Item, typename DrawPage>
-Item* choosepaged(Item* first, std::string_view noun, DrawPage drawpage) {
+Item* choosepaged(Item* first, std::string_view noun, DrawPage drawpage, const Item* skip = nullptr) {
+  const auto passskip = [skip](Item* item) { return item != nullptr && item == skip ? item->next : item; };
+  first = passskip(first);
   while (first != nullptr) {
     Item* page[choosersize];
     int count = 0;
-    for (Item* item = first; item != nullptr && count < choosersize; item = item->next)
+    for (Item* item = first; item != nullptr && count < choosersize; item = passskip(item->next))
       page[count++] = item;
     drawpage(std::span<Item* const>(page, std::size_t(count)));
-    Item* rest = page[count - 1]->next;
+    Item* rest = passskip(page[count - 1]->next);
     const int choice = readpagechoice(noun, count, rest != nullptr);
     if (choice < 0) return nullptr;
     if (choice > 0) return page[choice - 1];

@@ -171,16 +171,16 @@ int syncwith(const char* folder) {
   char today[9];
   startdate(today);
   const SyncRun run = syncvdir(vdir, synpath, today);
-  for (const std::string& error : run.errors) {
+  const auto tell = [](std::string_view problem) {
     std::fputs("duebook: ", stderr);
-    errwritestored(error);
+    errwritestored(problem);
     std::fputs("\n", stderr);
-  }
+  };
+  for (const std::string& problem : run.errors) tell(problem);
   if (run.failed) return exitfailed;
   if (changed != 0 && !savequietly()) return exitfailed;
-  std::string error;
-  if (!writesyncstate(run, error)) {
-    std::fprintf(stderr, "duebook: %s\n", error.c_str());
+  if (const Outcome written = writesyncstate(run); !written) {
+    tell(written.why);
     return exitfailed;
   }
   if (const std::string counts = synccounts(run); !counts.empty()) conwrite(counts + "\n");

@@ -3,6 +3,7 @@
 #include "planner/listings.h"
 
 #include <string>
+#include <utility>
 
 #include "console/choice.h"
 #include "console/forms.h"
@@ -16,6 +17,7 @@
 #include "planner/projects.h"
 #include "planner/taskcard.h"
 #include "planner/loadsave.h"
+#include "planner/undo.h"
 #include "store/taskdates.h"
 
 namespace {
@@ -38,8 +40,8 @@ const ScreenText listmenuitems[] = {
 constexpr ScreenText listmenuprompt = {18, 17, "Enter the number of your choice (0-4):"};
 
 // The keys of the items (One, Unfinished, List, Due, Return), the hidden
-// file commands q, e and w, and Esc.
-constexpr std::string_view listmenukeys = "OULRQEWDoulrqewd01234\x1b";
+// file commands q, e and w, Z to undo, and Esc.
+constexpr std::string_view listmenukeys = "OULRQEWDZoulrqewdz01234\x1b";
 
 constexpr const char* nomoretasks = "No more tasks.  Press any key to return to menu.";
 constexpr const char* notasksfound = "No tasks found.  Press any key to return to menu.";
@@ -54,17 +56,25 @@ void showduedates() {
 
 }  // namespace
 
+// One action, then back to the main menu; Z comes back here, with what it
+// undid on row 24.
 void listmenu() {
-  showmenu(listmenutexts, listmenuitems, listmenukeyline, listmenuprompt);
-  switch (menuchoice(listmenuprompt, listmenukeys)) {
-    case '1': case 'o': listproject(); break;
-    case '2': case 'u': listunfinished(nullptr, "List all unfinished tasks"); break;
-    case '3': case 'l': listoverdue(); break;
-    case '4': case 'd': showduedates(); break;
-    case 'q': quitabandon(); break;
-    case 'e': exitupdate(); break;
-    case 'w': writekeep(); break;
-    default: break;  // 0, r, Esc: back to the main menu
+  std::string note;
+  for (;;) {
+    showmenu(listmenutexts, listmenuitems, listmenukeyline, listmenuprompt);
+    showmenunote(std::exchange(note, {}));
+    switch (menuchoice(listmenuprompt, listmenukeys)) {
+      case '1': case 'o': listproject(); break;
+      case '2': case 'u': listunfinished(nullptr, "List all unfinished tasks"); break;
+      case '3': case 'l': listoverdue(); break;
+      case '4': case 'd': showduedates(); break;
+      case 'q': quitabandon(); break;
+      case 'e': exitupdate(); break;
+      case 'w': writekeep(); break;
+      case 'z': note = undolast(openproject); continue;
+      default: break;  // 0, r, Esc: back to the main menu
+    }
+    return;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "console/output.h"
 #include "console/terminal.h"
 #include "planner/syncrun.h"
+#include "planner/undo.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
 
@@ -125,6 +126,7 @@ int savedata() try {
   }
   conwrite("Writing output file...\n");
   const StoreReport report = savefile(datpath, openproject);
+  if (report.merged) endundo();  // the data is the merge's now, failed write or not
   shownotes(report);
   syncaftersave(report.failed == StoreStep::none && !report.beside);
   if (report.failed != StoreStep::none) return 0;

@@ -1,13 +1,18 @@
 // The main menu.
 #include "planner/mainmenu.h"
 
+#include <string>
+#include <utility>
+
 #include "console/choice.h"
 #include "console/keys.h"
 #include "console/screen.h"
 #include "planner/filecommands.h"
 #include "planner/keyline.h"
 #include "planner/listings.h"
+#include "planner/loadsave.h"
 #include "planner/projects.h"
+#include "planner/undo.h"
 
 namespace {
 
@@ -31,14 +36,16 @@ const ScreenText mainmenuitems[] = {
 constexpr ScreenText mainmenuprompt = {20, 17, "Enter the number of your choice (1-7):"};
 
 // The capital letters begin the items' words: List, Select, Add, Delete,
-// Write, Quit, Exit.
-constexpr std::string_view mainmenukeys = "LSADWQElsadwqe1234567\x1b";
+// Write, Quit, Exit; Z undoes.
+constexpr std::string_view mainmenukeys = "LSADWQEZlsadwqez1234567\x1b";
 
 }  // namespace
 
 void mainmenu() {
+  std::string note;  // for row 24 of the menu drawn next: what Z undid
   for (;;) {
     showmenu(mainmenutexts, mainmenuitems, mainmenukeyline, mainmenuprompt);
+    showmenunote(std::exchange(note, {}));
     switch (menuchoice(mainmenuprompt, mainmenukeys)) {
       case '1': case 'l': listmenu(); break;
       case '2': case 's': chooseproject(); break;
@@ -47,6 +54,7 @@ void mainmenu() {
       case '5': case 'w': writekeep(); break;
       case '6': case 'q': case KEY_ESC: quitabandon(); break;
       case '7': case 'e': exitupdate(); break;
+      case 'z': note = undolast(openproject); break;
       default: break;
     }
   }

@@ -1,10 +1,11 @@
 // The menu of one project: browse its open or all tasks card by card, add,
-// update or delete a task, print the report; q, e and w reach the file
-// commands.
+// update or delete a task, print the report, move a task to another
+// project, undo; q, e and w reach the file commands.
 #include "planner/projectmenu.h"
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "console/choice.h"
 #include "console/forms.h"
@@ -16,6 +17,8 @@
 #include "planner/taskcard.h"
 #include "planner/taskforms.h"
 #include "planner/loadsave.h"
+#include "planner/movetask.h"
+#include "planner/undo.h"
 #include "store/datafile.h"
 #include "store/taskdates.h"
 
@@ -40,8 +43,8 @@ const ScreenText projectmenuitems[] = {
 constexpr ScreenText projectmenuprompt = {20, 17, "Enter the number of your choice (0-5):"};
 
 // The capitals of the items (Tasks, List, Add, Update, Print, Return), the
-// hidden file commands q, e and w, and Esc.
-constexpr std::string_view projectmenukeys = "TLAUPRQEWtlauprqew012345\x1b";
+// hidden file commands q, e and w, Move and Undo, and Esc.
+constexpr std::string_view projectmenukeys = "TLAUPRQEWMZtlauprqewmz012345\x1b";
 
 constexpr std::size_t maxtitle = 80;
 
@@ -91,8 +94,10 @@ class OpenProject {
 void projectmenu(Project* project) {
   const OpenProject open(project);
   const std::string heading = headingtext(project);
+  std::string note;  // for row 24 of the menu drawn next: what Z undid
   for (;;) {
     showprojectmenu(heading);
+    showmenunote(std::exchange(note, {}));
     const char choice = menuchoice(projectmenuprompt, projectmenukeys);
     newscreen();
     switch (choice) {
@@ -104,6 +109,8 @@ void projectmenu(Project* project) {
       case 'w': writekeep(); break;
       case 'q': quitabandon(); break;
       case 'e': exitupdate(); break;
+      case 'm': note = movetask(project); break;
+      case 'z': note = undolast(project); break;
       default: return;  // 0, r, Esc
     }
   }

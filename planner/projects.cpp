@@ -1,25 +1,15 @@
-// Choosing, deleting and adding projects. The selection shows the projects
-// ten to a page with their Total, Open and Due counts as of start-up.
+// Choosing, deleting and adding projects; the selection they show is
+// planner/projectselect.h.
 #include "planner/projects.h"
 
 #include <cstring>
-#include <span>
 
 #include "console/forms.h"
 #include "console/screen.h"
-#include "planner/chooser.h"
 #include "planner/projectmenu.h"
-#include "planner/loadsave.h"
-#include "store/taskdates.h"
+#include "planner/undo.h"
 
 namespace {
-
-const ScreenText selecttexts[] = {
-    {1, 26, "DUEBOOK PROGRAM"},
-    {3, 25, "Select a Project"},
-    {5, 49, "--------Tasks-------"},
-    {6, 50, "Total   Open    Due"},
-};
 
 const ScreenText newprojecttexts[] = {
     {6, 26, "DUEBOOK PROGRAM"},
@@ -27,51 +17,11 @@ const ScreenText newprojecttexts[] = {
     {10, 16, "Enter the project:"},
 };
 
-constexpr int16_t firstlistrow = 7;
 constexpr int newnamewidth = 37;
-
-void showprojectline(int16_t row, int number, const Project* project, const char* today) {
-  const ProjectCounts counts = countproject(project, today);
-  shownumat(row, 1, int16_t(number));
-  showstoredat(row, 8, projectname(project));
-  shownumat(row, 49, int16_t(counts.total));
-  shownumat(row, 56, int16_t(counts.open));
-  shownumat(row, 63, int16_t(counts.due));
-  choosableline(row, number);
-}
-
-// Draws one page of the selection: the head, then a line for each project.
-void showpage(std::span<Project* const> page, const char* today) {
-  newscreen();
-  showtexts(selecttexts);
-  int number = 0;
-  for (const Project* project : page) {
-    showprojectline(int16_t(firstlistrow + number), number + 1, project, today);
-    ++number;
-  }
-}
 
 bool nameisempty(const char* name) { return name[0] == ' ' || name[0] == '\0'; }
 
 }  // namespace
-
-ProjectCounts countproject(const Project* project, const char* today) {
-  ProjectCounts counts{0, 0, 0};
-  for (const Task* task = project->tasks; task != nullptr; task = task->next) {
-    ++counts.total;
-    if (taskdone(task)) continue;
-    ++counts.open;
-    if (taskisdue(task, today)) ++counts.due;
-  }
-  return counts;
-}
-
-Project* selectproject() {
-  char today[9];
-  startdate(today);
-  return choosepaged(projectlist, "project",
-                     [&today](std::span<Project* const> page) { showpage(page, today); });
-}
 
 void deleteproject() {
   Project* project = selectproject();
@@ -84,7 +34,8 @@ void deleteproject() {
   flagfield(1, int16_t(35 + name.size()), &answer);
   editfields();
   if (answer == 0) return;
-  removeproject(project);
+  unlinkproject(project);
+  recorddeletedproject(project);
   changed = 1;
 }
 
@@ -111,6 +62,7 @@ void newproject() {
     return;
   }
   pushproject(project);
+  recordaddedproject(project);
   changed = 1;
   projectmenu(project);
 }

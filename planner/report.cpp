@@ -213,8 +213,8 @@ void writereport(std::FILE* out, const Project* project, const char* date) {
 namespace {
 
 // A report is never written over the data folder's own files.
-const char* datafilerefused(const std::string& path) {
-  return isdatafile(path) ? "That is one of the planner's data files." : nullptr;
+Outcome datafilerefused(const std::string& path) {
+  return isdatafile(path) ? failure("That is one of the planner's data files.") : Outcome{};
 }
 
 }  // namespace

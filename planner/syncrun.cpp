@@ -6,6 +6,7 @@
 
 #include "console/keys.h"
 #include "console/output.h"
+#include "planner/undo.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
 #include "sync/vdirsync.h"
@@ -17,12 +18,14 @@ std::string plannerfolder;
 // The run of the last sync, until its state is written.
 std::optional<SyncRun> pending;
 
+void showproblem(const std::string& problem) {
+  conwrite("*** WARNING *** Sync: ");
+  conwritestored(problem);
+  conwrite("\n");
+}
+
 void showproblems(const SyncRun& run) {
-  for (const std::string& error : run.errors) {
-    conwrite("*** WARNING *** Sync: ");
-    conwritestored(error);
-    conwrite("\n");
-  }
+  for (const std::string& problem : run.errors) showproblem(problem);
 }
 
 }  // namespace
@@ -39,19 +42,16 @@ void syncatstart(const char* today) {
     saved = report.failed == StoreStep::none && !report.beside;
     if (saved) changed = 0;
   }
-  std::string error;
-  if (!run.failed && saved && !writesyncstate(run, error)) {
-    conwrite("*** WARNING *** Sync: ");
-    conwritestored(error);
-    conwrite("\n");
-  }
-  if (!run.errors.empty() || !saved || !error.empty()) pressanykey();
+  const Outcome written = run.failed || !saved ? Outcome{} : writesyncstate(run);
+  if (!written) showproblem(written.why);
+  if (!run.errors.empty() || !saved || !written) pressanykey();
 }
 
 void syncbeforesave(const char* today) {
   pending.reset();
   if (plannerfolder.empty()) return;
   SyncRun run = syncvdir(plannerfolder, synpath, today);
+  if (run.taken > 0) endundo();  // the tasks are the sync's now
   showproblems(run);
   if (!run.failed) pending = std::move(run);
 }
@@ -61,14 +61,7 @@ void syncaftersave(bool saved) {
   const SyncRun run = std::move(*pending);
   pending.reset();
   if (!saved) return;
-  std::string error;
-  if (!writesyncstate(run, error)) {
-    conwrite("*** WARNING *** Sync: ");
-    conwritestored(error);
-    conwrite("\n");
-  }
+  if (const Outcome written = writesyncstate(run); !written) showproblem(written.why);
 }
 
-bool writesyncstate(const SyncRun& run, std::string& error) {
-  return !run.statechanged || savesyncstate(run, synpath, error);
-}
+Outcome writesyncstate(const SyncRun& run) { return run.statechanged ? savesyncstate(run, synpath) : Outcome{}; }

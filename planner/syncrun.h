@@ -9,9 +9,9 @@
 
 #include "sync/vdirsync.h"
 
-// Writes the state of a run that changed it to project.syn: false with the
-// reason when that failed.
-bool writesyncstate(const SyncRun& run, std::string& error);
+// Writes the state of a run that changed it to project.syn: done, or why
+// not.
+Outcome writesyncstate(const SyncRun& run);
 
 // For a planner that holds the lock, once the data is loaded: when
 // project.syn names a folder, syncs it, saves project.dat at once when the

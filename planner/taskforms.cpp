@@ -19,6 +19,7 @@
 #include "console/screen.h"
 #include "planner/chooser.h"
 #include "planner/loadsave.h"
+#include "planner/undo.h"
 #include "store/taskdates.h"
 
 namespace {
@@ -276,11 +277,14 @@ void drawpage(const Project* project, std::span<Task* const> page) {
   if (milestones) showat(21, 1, "* = Milestone");
 }
 
-// The task chosen from the list, or nullptr when the user chose none.
+}  // namespace
+
 Task* choosetask(const Project* project) {
   return choosepaged(project->tasks, "task",
                      [project](std::span<Task* const> page) { drawpage(project, page); });
 }
+
+namespace {
 
 // The update form on copies of the task; the task changes only when the
 // form is accepted.
@@ -313,7 +317,7 @@ void updateform(Project* project, Task* task) {
     if (deleteflag) {
       // The dates are not looked at: a task is deletable whatever they hold.
       unlinktask(project, task);
-      discardtask(task);
+      recorddeletedtask(project, task);
       changed = 1;
       return;
     }
@@ -321,6 +325,7 @@ void updateform(Project* project, Task* task) {
   }
   trimright(description);
   trimright(waitingfor);
+  recordtaskchange(project, task);
   storedates(task, form);
   task->milestone = milestone;
   task->critical = critical;
@@ -361,6 +366,7 @@ void newtask(Project* project) {
   setwaitingfor(task, waitingfor);
   storedates(task, form);
   addtask(project, task);
+  recordaddedtask(project, task);
   changed = 1;
 }
 

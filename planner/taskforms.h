@@ -5,3 +5,6 @@
 
 void newtask(Project* project);
 void updatetask(Project* project);
+// The task chosen from the project's task list (the list of the update
+// screen), or nullptr when the user chose none.
+Task* choosetask(const Project* project);

@@ -59,7 +59,7 @@ build() {
   printf '%s' "$1"
   {
     if cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-      cmake --build "$build" -j"$(nproc)" --target duebook alarmset alarmwatch; then
+      cmake --build "$build" -j"$(nproc)" --target duebook alarmset alarmwatchprogram; then
       echo 0 >"$status"
     else
       echo 1 >"$status"

@@ -286,9 +286,10 @@ StoreReport savefile(const std::string& path, const Project* keep) {
     // link pointed elsewhere): neither replaced nor written through. Each
     // try looks again: a file put in place meanwhile may be such a link.
     const PathState now = pathstate(path);
-    if (const std::string why = notasread(datastate, now); !why.empty()) {
+    if (const Outcome replaceable = notasread(datastate, now); !replaceable) {
       // The link's text is another's: shown as stored.
-      if (savebeside(report, "*** WARNING *** " + path + " " + why + ": the data is written to ", " instead\n"))
+      if (savebeside(report, "*** WARNING *** " + path + " " + replaceable.why + ": the data is written to ",
+                     " instead\n"))
         report.notes.back().recordlength = report.notes.back().text.size() - 1;
       return report;
     }

@@ -139,13 +139,28 @@ void appendproject(Project* project) {
   appendto(projectlist, last, project);
 }
 
-void removeproject(Project* project) {
+void unlinkproject(Project* project) {
   if (project->prev != nullptr)
     project->prev->next = project->next;
   else
     projectlist = project->next;
   if (project->next != nullptr) project->next->prev = project->prev;
+}
+
+void removeproject(Project* project) {
+  unlinkproject(project);
   discardproject(project);
+}
+
+void insertproject(Project* project, Project* after) {
+  if (after == nullptr) {
+    pushproject(project);
+    return;
+  }
+  project->prev = after;
+  project->next = after->next;
+  if (after->next != nullptr) after->next->prev = project;
+  after->next = project;
 }
 
 void clearprojects() {
@@ -206,4 +221,9 @@ void unlinktask(Project* project, Task* task) {
   else
     project->tasks = task->next;
   if (task->next != nullptr) task->next->prev = task->prev;
+}
+
+void inserttask(Project* project, Task* task, Task* after) {
+  makesortkey(task);
+  linkbefore(project, task, after, after != nullptr ? after->next : project->tasks);
 }

@@ -91,6 +91,12 @@ void pushproject(Project* project);
 void appendproject(Project* project);
 // Takes a project out of projectlist and discards it with its tasks.
 void removeproject(Project* project);
+// Takes a project out of projectlist; the caller owns it, with its tasks.
+// Its own next and prev are left as they were, as unlinktask leaves a task's.
+void unlinkproject(Project* project);
+// Links a project into projectlist right behind after (at the front when
+// after is null): where it stood before unlinkproject, for an undo.
+void insertproject(Project* project, Project* after);
 // Discards every project (end of a test, or a fresh load).
 void clearprojects();
 
@@ -105,3 +111,8 @@ void addtask(Project* project, Task* task);
 // in one walk of the list.
 void addtasks(Project* project, std::vector<Task*>& tasks);
 void unlinktask(Project* project, Task* task);
+// Links a task into project's list right behind after (first when after is
+// null), with its sortkey set: the place it stood before unlinktask, for an
+// undo that puts the list back exactly as it was, equal keys included. The
+// caller keeps the order: the task's key fits there.
+void inserttask(Project* project, Task* task, Task* after);

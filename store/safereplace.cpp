@@ -298,27 +298,27 @@ PathState pathstate(const std::string& path) {
   return state;
 }
 
-std::string notasread(const PathState& was, const PathState& now) {
+Outcome notasread(const PathState& was, const PathState& now) {
   switch (now.kind) {
     case PathKind::missing:
-      return "";
+      return {};
     case PathKind::regular:
-      if (was.kind != PathKind::link) return "";
-      return "is no longer a symbolic link to " + was.target + " as when it was read";
+      if (was.kind != PathKind::link) return {};
+      return failure("is no longer a symbolic link to " + was.target + " as when it was read");
     case PathKind::other:
-      return std::string("has become ") + kindname(now.type) + " since it was read";
+      return failure(std::string("has become ") + kindname(now.type) + " since it was read");
     case PathKind::link:
       break;
   }
-  if (was.kind != PathKind::link) return "has become a symbolic link to " + now.target + " since it was read";
+  if (was.kind != PathKind::link) return failure("has become a symbolic link to " + now.target + " since it was read");
   if (now.target != was.target)
-    return "links to " + now.target + " now, not to " + was.target + " as when it was read";
+    return failure("links to " + now.target + " now, not to " + was.target + " as when it was read");
   // The save's files are made in the target's folder: without it, the
   // data goes nowhere it should.
   const std::string folder = folderof(now.target);
   struct stat status;
   if (stat(folder.c_str(), &status) != 0)
-    return "links into " + folder + ", which cannot be reached (" + std::strerror(errno) + ")";
-  if (!S_ISDIR(status.st_mode)) return "links into " + folder + ", which is not a folder";
-  return "";
+    return failure("links into " + folder + ", which cannot be reached (" + std::strerror(errno) + ")");
+  if (!S_ISDIR(status.st_mode)) return failure("links into " + folder + ", which is not a folder");
+  return {};
 }

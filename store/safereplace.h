@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/outcome.h"
 #include "store/fileops.h"
 #include "store/storereport.h"
 
@@ -84,11 +85,11 @@ struct PathState {
 };
 PathState pathstate(const std::string& path);
 
-// Why the file at path, which was `was` when it was read and is `now`,
-// must not be replaced: it is not the kind of thing it was (a regular file
-// that is one no more, a link that leads elsewhere or is a link no more),
-// or the folder its link leads into is missing. Empty when it may be
-// replaced, also when it has gone since (a missing file is no change).
-// The text follows the path in a message: "has become a symbolic link to
-// /x since it was read".
-std::string notasread(const PathState& was, const PathState& now);
+// Whether the file at path, which was `was` when it was read and is `now`,
+// may be replaced: not when it is not the kind of thing it was (a regular
+// file that is one no more, a link that leads elsewhere or is a link no
+// more), or the folder its link leads into is missing; done when it may,
+// also when it has gone since (a missing file is no change). The reason
+// follows the path in a message: "has become a symbolic link to /x since
+// it was read".
+Outcome notasread(const PathState& was, const PathState& now);

@@ -88,16 +88,13 @@ bool readitems(std::string_view& rest, std::vector<SyncedItem>& items) {
 
 }  // namespace
 
-bool readsyncstate(const std::string& path, SyncState& state, std::string& error) {
+Outcome readsyncstate(const std::string& path, SyncState& state) {
   state = SyncState{};
   std::string bytes;
   int code = 0;
   const StoreStep step = readwhole(path, bytes, code, nullptr, true);
-  if (step == StoreStep::open && code == ENOENT) return true;
-  if (step != StoreStep::none) {
-    error = path + ": " + errortext(code);
-    return false;
-  }
+  if (step == StoreStep::open && code == ENOENT) return {};
+  if (step != StoreStep::none) return failure(path + ": " + errortext(code));
   std::string_view rest = bytes;
   std::string_view line;
   bool good = nextline(rest, line) && line == HEADER && nextline(rest, line) && !line.empty() && line[0] == 'v';
@@ -115,10 +112,9 @@ bool readsyncstate(const std::string& path, SyncState& state, std::string& error
   for (const SyncedItem& item : state.items) good = good && !item.uid.empty() && !item.file.empty();
   if (!good) {
     state = SyncState{};
-    error = path + ": not a sync state file";
-    return false;
+    return failure(path + ": not a sync state file");
   }
-  return true;
+  return {};
 }
 
 std::string formatsyncstate(const SyncState& state) {

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/outcome.h"
 #include "store/fileops.h"
 #include "store/records.h"
 
@@ -41,9 +42,8 @@ struct SyncState {
   std::vector<SyncedItem> items;
 };
 
-// Reads the state at path into state: true when read (a missing file is an
-// empty state), false with the reason when it cannot be read or is not a
-// state file.
-bool readsyncstate(const std::string& path, SyncState& state, std::string& error);
+// Reads the state at path into state: done when read (a missing file is an
+// empty state), else why not ("<path>: <reason>").
+Outcome readsyncstate(const std::string& path, SyncState& state);
 // The text of a state file.
 std::string formatsyncstate(const SyncState& state);

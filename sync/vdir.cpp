@@ -29,21 +29,18 @@ bool endswith(const std::string& text, std::string_view end) {
 std::string pathin(const std::string& folder, const std::string& file) { return folder + "/" + file; }
 
 // The names of the folder's ".ics" files, sorted.
-bool icsfiles(const std::string& folder, std::vector<std::string>& names, std::string& error) {
+Outcome icsfiles(const std::string& folder, std::vector<std::string>& names) {
   struct Close {
     void operator()(DIR* dir) const { closedir(dir); }
   };
   const std::unique_ptr<DIR, Close> dir(opendir(folder.c_str()));
-  if (!dir) {
-    error = std::strerror(errno);
-    return false;
-  }
+  if (!dir) return failure(folder + ": " + std::strerror(errno));
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name[0] != '.' && endswith(name, ".ics")) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
-  return true;
+  return {};
 }
 
 // A name a state line can hold: no control character.
@@ -70,11 +67,10 @@ icalcomponent* VdirItem::parse() {
   return todo;
 }
 
-bool readvdir(const std::string& folder, const std::unordered_map<std::string_view, KnownItem>& known, Vdir& vdir,
-              std::string& error) {
+Outcome readvdir(const std::string& folder, const std::unordered_map<std::string_view, KnownItem>& known, Vdir& vdir) {
   vdir.folder = folder;
   std::vector<std::string> names;
-  if (!icsfiles(folder, names, error)) return false;
+  if (Outcome listed = icsfiles(folder, names); !listed) return listed;
   std::unordered_set<std::string> uids;
   // Known files are looked at by name in the folder, not by their whole path.
   const FileDescriptor dir = openfile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -124,10 +120,10 @@ bool readvdir(const std::string& folder, const std::unordered_map<std::string_vi
     }
     vdir.items.push_back(std::move(item));
   }
-  return true;
+  return {};
 }
 
-bool writeitem(const std::string& folder, const std::string& file, std::string_view bytes, std::string& error) {
+Outcome writeitem(const std::string& folder, const std::string& file, std::string_view bytes) {
   const std::string path = pathin(folder, file);
   const std::string temporary = pathin(folder, "." + file + ".tmp");
   const FileMode mode = modeof(path);
@@ -135,10 +131,9 @@ bool writeitem(const std::string& folder, const std::string& file, std::string_v
   if (writefile(temporary, bytes, code, &mode) != StoreStep::none || fileops.rename(temporary.c_str(), path.c_str()) != 0) {
     if (code == 0) code = errno;
     fileops.unlink(temporary.c_str());
-    error = path + ": " + errortext(code);
-    return false;
+    return failure(path + ": " + errortext(code));
   }
-  return true;
+  return {};
 }
 
 FileIdentity settled(const FileIdentity& identity) {
@@ -148,11 +143,10 @@ FileIdentity settled(const FileIdentity& identity) {
   return identity.modified > nanoseconds - 2000000000LL ? FileIdentity{} : identity;
 }
 
-bool deleteitem(const std::string& folder, const std::string& file, std::string& error) {
+Outcome deleteitem(const std::string& folder, const std::string& file) {
   const std::string path = pathin(folder, file);
-  if (fileops.unlink(path.c_str()) == 0 || errno == ENOENT) return true;
-  error = path + ": " + std::strerror(errno);
-  return false;
+  if (fileops.unlink(path.c_str()) == 0 || errno == ENOENT) return {};
+  return failure(path + ": " + std::strerror(errno));
 }
 
 std::string itemfilename(const std::string& folder, const std::string& uid) {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/outcome.h"
 #include "store/fileops.h"
 #include "sync/icalitem.h"
 
@@ -46,20 +47,19 @@ struct Vdir {
 // The fingerprint of a file's bytes.
 std::string fingerprint(std::string_view bytes);
 
-// Reads every item of the folder; false, with the reason, when the folder
-// cannot be listed. The files known unchanged are not parsed.
-bool readvdir(const std::string& folder, const std::unordered_map<std::string_view, KnownItem>& known, Vdir& vdir,
-              std::string& error);
+// Reads every item of the folder: done, or why the folder cannot be listed.
+// The files known unchanged are not parsed.
+Outcome readvdir(const std::string& folder, const std::unordered_map<std::string_view, KnownItem>& known, Vdir& vdir);
 
-// Writes an item's bytes to the file of that name in the folder: false,
-// with the reason, when it failed (the file then as it was).
-bool writeitem(const std::string& folder, const std::string& file, std::string_view bytes, std::string& error);
+// Writes an item's bytes to the file of that name in the folder: done, or
+// why not ("<path>: <reason>"; the file then as it was).
+Outcome writeitem(const std::string& folder, const std::string& file, std::string_view bytes);
 // An item file's identity as the state keeps it: none when the file was
 // written so lately that a change of the same size within the clock's
 // tick could not be told from it.
 FileIdentity settled(const FileIdentity& identity);
 // Deletes an item's file; a file already gone is no failure.
-bool deleteitem(const std::string& folder, const std::string& file, std::string& error);
+Outcome deleteitem(const std::string& folder, const std::string& file);
 
 // A file name for a new item of the UID: the UID's letters, digits and
 // "@._-" and ".ics", with "-2", "-3", ... before ".ics" where the name is

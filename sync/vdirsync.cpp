@@ -241,11 +241,10 @@ class Sync {
       case FolderSide::unknown:
       case FolderSide::same:
         if (task == nullptr) {
-          std::string error;
-          if (deleteitem(folder_, item->file, error))
+          if (Outcome deleted = deleteitem(folder_, item->file))
             ++run_.written;
           else
-            keepwithproblem(synced, error);
+            keepwithproblem(synced, deleted.why);
         } else if (!writeto(*item, projectname(task->project), *task->task, true)) {
           next.push_back(std::move(synced));
         }
@@ -403,9 +402,8 @@ class Sync {
   bool writeto(VdirItem& item, std::string_view project, const Task& task, bool raise) {
     puttask(item.parse(), project, task, today_, raise);
     const std::string bytes = calendartext(item.calendar.get());
-    std::string error;
-    if (!writeitem(folder_, item.file, bytes, error)) {
-      run_.errors.push_back(error);
+    if (Outcome written = writeitem(folder_, item.file, bytes); !written) {
+      run_.errors.push_back(std::move(written.why));
       return false;
     }
     ++run_.written;
@@ -471,19 +469,18 @@ class Sync {
 SyncRun syncvdir(const std::string& folder, const std::string& statepath, const char* today) {
   SyncRun run;
   SyncState old;
-  std::string error;
-  if (!readsyncstate(statepath, old, error)) {
+  if (Outcome read = readsyncstate(statepath, old); !read) {
     run.failed = true;
-    run.errors.push_back(error);
+    run.errors.push_back(std::move(read.why));
     return run;
   }
   std::unordered_map<std::string_view, KnownItem> known;
   if (old.folder == folder)
     for (const SyncedItem& item : old.items) known.emplace(item.file, KnownItem{item.fingerprint, item.uid, item.identity});
   Vdir vdir;
-  if (!readvdir(folder, known, vdir, error)) {
+  if (Outcome read = readvdir(folder, known, vdir); !read) {
     run.failed = true;
-    run.errors.push_back(folder + ": " + error);
+    run.errors.push_back(std::move(read.why));
     return run;
   }
   run.errors = vdir.errors;
@@ -496,17 +493,15 @@ SyncRun syncvdir(const std::string& folder, const std::string& statepath, const 
   return run;
 }
 
-bool savesyncstate(const SyncRun& run, const std::string& statepath, std::string& error) {
+Outcome savesyncstate(const SyncRun& run, const std::string& statepath) {
   int code = 0;
-  if (replacefile(statepath, formatsyncstate(run.state), code) == StoreStep::none) return true;
-  error = statepath + ": " + errortext(code);
-  return false;
+  if (replacefile(statepath, formatsyncstate(run.state), code) == StoreStep::none) return {};
+  return failure(statepath + ": " + errortext(code));
 }
 
 std::string syncedfolder(const std::string& statepath) {
   SyncState state;
-  std::string error;
-  return readsyncstate(statepath, state, error) ? state.folder : std::string();
+  return readsyncstate(statepath, state) ? state.folder : std::string();
 }
 
 std::string synccounts(const SyncRun& run) {

@@ -45,9 +45,9 @@ struct SyncRun {
 // std::bad_alloc.
 SyncRun syncvdir(const std::string& folder, const std::string& statepath, const char* today);
 
-// Writes the run's state to statepath, crash-safely: false with the reason
-// when it failed (the previous state then stays).
-bool savesyncstate(const SyncRun& run, const std::string& statepath, std::string& error);
+// Writes the run's state to statepath, crash-safely: done, or why not (the
+// previous state then stays).
+Outcome savesyncstate(const SyncRun& run, const std::string& statepath);
 
 // The folder the state at statepath names; empty when there is none.
 std::string syncedfolder(const std::string& statepath);

@@ -25,7 +25,7 @@ namespace plannertest {
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* fixeddate = "2026-12-22 12:00:00";
+inline constexpr const char* fixeddate = plannerdriver::fixedmoment;
 
 using testfiles::readfile;
 using testfiles::writefile;
@@ -43,10 +43,7 @@ inline std::string numberedprojects(int count) {
   return data;
 }
 
-// The text at row, column of the emulated screen, as long as expected.
-inline std::string textat(TermHarness& term, int row, int column, std::size_t length) {
-  return term.row(row).substr(std::size_t(column - 1), length);
-}
+using plannerdriver::textat;
 
 struct DetachedRun {
   int exitcode = -1;
@@ -103,15 +100,12 @@ class PlannerTest : public ::testing::Test {
     fs::copy_file(fs::path(PLANNER_FIXTURES) / name, datafile(), fs::copy_options::overwrite_existing);
   }
   void writedata(const std::string& bytes) { writefile(datafile(), bytes); }
-  std::string data() const { return readfile(datafile()); }
+  std::string data() const { return plannerdriver::datafile(folder); }
 
   // duebook with the given arguments, its clock fixed at date; with no date
   // the real clock.
   void start(const std::vector<std::string>& arguments = {}, const char* date = fixeddate) {
-    std::vector<std::string> argv = {DUEBOOK_PATH};
-    if (date != nullptr) argv = {FIXEDTIME_PATH, date, DUEBOOK_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ASSERT_TRUE(term.start(argv, {"ORG_DATA=" + folder.string()}));
+    ASSERT_TRUE(plannerdriver::startplanner(term, DUEBOOK_PATH, folder, arguments, date));
   }
   // Starts and waits for the main menu's prompt.
   void startatmenu(const std::vector<std::string>& arguments = {}, const char* date = fixeddate) {

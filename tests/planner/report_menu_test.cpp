@@ -24,8 +24,8 @@ TEST(ReportFromProjectMenu, UnwritableDestinationKeepsTheChangesForTheSave) {
   testfiles::writefile(folder / "data" / "project.dat", "hWarehouse move\n");
 
   TermHarness term;
-  ASSERT_TRUE(term.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH},
-                         {"ORG_DATA=" + (folder / "data").string()}, (folder / "work").string()));
+  ASSERT_TRUE(plannerdriver::startplanner(term, DUEBOOK_PATH, folder / "data", {}, plannerdriver::fixedmoment,
+                                          (folder / "work").string()));
   ASSERT_TRUE(plannerdriver::atmainmenu(term)) << term.screen();
   term.type("3");
   ASSERT_TRUE(term.waitfor("Add a New Project")) << term.screen();
@@ -70,8 +70,8 @@ TEST(ReportFromProjectMenu, DataFilesAreRefusedAndAskedAgain) {
   fs::create_symlink(folder / "data" / "project.dat", folder / "data" / "another.name");
 
   TermHarness term;
-  ASSERT_TRUE(term.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH},
-                         {"ORG_DATA=" + (folder / "data").string()}, (folder / "data").string()));
+  ASSERT_TRUE(plannerdriver::startplanner(term, DUEBOOK_PATH, folder / "data", {}, plannerdriver::fixedmoment,
+                                          (folder / "data").string()));
   ASSERT_TRUE(plannerdriver::atmainmenu(term)) << term.screen();
   term.type("2");
   ASSERT_TRUE(term.waitfor("Warehouse move")) << term.screen();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/plannerdriver.h"
 #include "tests/support/testfiles.h"
 
 namespace fs = std::filesystem;
@@ -42,7 +43,7 @@ class ReportScreen : public ::testing::Test {
   }
   void start(const std::vector<std::string>& arguments = {}) {
     std::string path = "PATH=" + (folder / "bin").string();
-    std::vector<std::string> argv = {FIXEDTIME_PATH, "2026-12-22 12:00:00", REPORTPROBE_PATH};
+    std::vector<std::string> argv = {FIXEDTIME_PATH, plannerdriver::fixedmoment, REPORTPROBE_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ASSERT_TRUE(term.start(argv, {path}, (folder / "work").string()));
     ASSERT_TRUE(term.waitfor("Enter file name")) << term.screen();
@@ -114,7 +115,7 @@ TEST_F(ReportScreen, LongReportOnTheConsolePausesAndEscSkipsToTheEnd) {
 // and a resize draws again from the screen model exactly what was shown.
 TEST_F(ReportScreen, LongReportOnATallTerminalScrollsWithinTheScreensRows) {
   TermHarness tall(50, 80);
-  ASSERT_TRUE(tall.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", REPORTPROBE_PATH, "60"},
+  ASSERT_TRUE(tall.start({FIXEDTIME_PATH, plannerdriver::fixedmoment, REPORTPROBE_PATH, "60"},
                          {"PATH=" + (folder / "bin").string()}, (folder / "work").string()));
   ASSERT_TRUE(tall.waitfor("Enter file name")) << tall.screen();
   ASSERT_TRUE(tall.waitquiet());
@@ -170,7 +171,7 @@ TEST_F(ReportScreen, DestinationThatCannotBeOpenedReturns) {
     SCOPED_TRACE(c.name);
     TermHarness run;
     std::string path = "PATH=" + (folder / "bin").string();
-    ASSERT_TRUE(run.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", REPORTPROBE_PATH}, {path},
+    ASSERT_TRUE(run.start({FIXEDTIME_PATH, plannerdriver::fixedmoment, REPORTPROBE_PATH}, {path},
                           (folder / "work").string()));
     ASSERT_TRUE(run.waitfor("Enter file name")) << run.screen();
     ASSERT_TRUE(run.waitquiet());

@@ -128,7 +128,7 @@ TEST_F(BadData, EveryBadRecordIsReportedTheRestKeptAndTheSaveIsClean) {
 TEST_F(BadData, DuebookSurvivesTheFileAndSavesItClean) {
   writefile(folder / "project.dat", badfile());
   TermHarness term;
-  ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + folder.path().string()}));
+  ASSERT_TRUE(plannerdriver::startplanner(term, DUEBOOK_PATH, folder.path(), {}, nullptr));
   ASSERT_TRUE(term.waitfor("Press any key to continue.", 60000)) << term.screen();
   term.waitquiet();
   EXPECT_NE(term.output().find("Invalid record type\r\n\0NUL first\r\nRecord skipped."s), std::string::npos);

@@ -34,6 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using plannerdriver::addproject;
 using plannerdriver::atmainmenu;
+using plannerdriver::startplanner;
 using testfiles::readfile;
 using testfiles::tryreadfile;
 using testfiles::writefile;
@@ -162,9 +163,8 @@ class FileChanged : public ::testing::TestWithParam<std::tuple<Change, Moment>> 
 
   // Under the fixed clock, at the moment asked for.
   void bringto(TermHarness& term, Moment moment) {
-    std::vector<std::string> argv = {FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH};
-    if (moment == Moment::duecheckwaits) argv.push_back("-f");
-    ASSERT_TRUE(term.start(argv, {"ORG_DATA=" + folder.string()}));
+    const bool duecheck = moment == Moment::duecheckwaits;
+    ASSERT_TRUE(startplanner(term, DUEBOOK_PATH, folder, duecheck ? std::vector<std::string>{"-f"} : std::vector<std::string>{}));
     if (moment == Moment::duecheckwaits) {
       ASSERT_TRUE(term.waitfor("Press any key to continue")) << shown(term);
       ASSERT_TRUE(term.waitquiet());

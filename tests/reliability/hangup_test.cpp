@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using plannerdriver::addproject;
 using plannerdriver::atmainmenu;
+using plannerdriver::startplanner;
 
 const std::string datafile =
     "hAlpha\nd                27/01/10                00\ntFirst task\nw\n"
@@ -50,7 +51,7 @@ class Hangup : public ::testing::Test {
   }
 
   // Straight to duebook, so that signals reach it.
-  void start(TermHarness& term) { ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + folder.string()})); }
+  void start(TermHarness& term) { ASSERT_TRUE(startplanner(term, DUEBOOK_PATH, folder, {}, nullptr)); }
 
   // Started, and back at the main menu with a project added: a change that
   // is not saved.
@@ -124,7 +125,7 @@ TEST_F(Hangup, CopyHoldsWhatASaveWouldWrite) {
   fs::create_directory(twin);
   writefile(twin / "project.dat", datafile);
   TermHarness term;
-  ASSERT_TRUE(term.start({DUEBOOK_PATH}, {"ORG_DATA=" + twin.string()}));
+  ASSERT_TRUE(startplanner(term, DUEBOOK_PATH, twin, {}, nullptr));
   ASSERT_TRUE(atmainmenu(term)) << term.screen();
   addproject(term);
   term.type("7");

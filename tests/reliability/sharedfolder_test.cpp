@@ -27,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using plannerdriver::addproject;
 using plannerdriver::atmainmenu;
+using plannerdriver::fixedmoment;
+using plannerdriver::startplanner;
 
 const std::string U = "        ";
 const std::string datafile =
@@ -56,9 +58,7 @@ class SharedFolder : public ::testing::Test {
 
   // Under the fixed clock (the launcher runs duebook in its own process).
   void start(TermHarness& term, const std::vector<std::string>& arguments = {}) {
-    std::vector<std::string> argv = {FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ASSERT_TRUE(term.start(argv, {"ORG_DATA=" + folder.string()}));
+    ASSERT_TRUE(startplanner(term, DUEBOOK_PATH, folder, arguments));
   }
   void startatmenu(TermHarness& term) {
     start(term);
@@ -195,7 +195,7 @@ TEST_F(SharedFolder, TwoFoldersLinkedToOneFileAreNotOpenAtOnce) {
   startatmenu(first);
   const auto before = entries(shared);
   TermHarness other;
-  ASSERT_TRUE(other.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH}, {"ORG_DATA=" + second.string()}));
+  ASSERT_TRUE(startplanner(other, DUEBOOK_PATH, second));
   EXPECT_EQ(other.waitexit(), 1);
   EXPECT_NE(other.output().find("*** ERROR *** " + (shared / "planner.txt").string() + " is in use by duebook process " +
                                 std::to_string(first.pid()) + " on " + thishost() + "\r\n"),
@@ -316,7 +316,7 @@ TEST_F(SharedFolder, ChangedFileThatDoesNotReadWholeGoesBesideWithItsReason) {
 // ordinary user (root reads every file).
 TEST_F(SharedFolder, UnreadableDataFileIsNeverReplaced) {
   fs::permissions(folder / "project.dat", fs::perms::owner_read | fs::perms::owner_write);
-  std::vector<std::string> argv = {FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH};
+  std::vector<std::string> argv = {FIXEDTIME_PATH, fixedmoment, DUEBOOK_PATH};
   if (geteuid() == 0) {
     // Copies of the programs that an ordinary user may run whatever the
     // build folder's own rights.
@@ -330,7 +330,7 @@ TEST_F(SharedFolder, UnreadableDataFileIsNeverReplaced) {
     if (std::system((nobody + "test -x '" + (bin / "duebook").string() + "'").c_str()) != 0)
       GTEST_SKIP() << "an ordinary user cannot run programs in " << folder;
     argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", (bin / "fixedtime").string(),
-            "2026-12-22 12:00:00", (bin / "duebook").string()};
+            fixedmoment, (bin / "duebook").string()};
   } else {
     fs::permissions(folder / "project.dat", fs::perms::none);
   }
@@ -417,7 +417,7 @@ TEST_F(SharedFolder, MergeDriverNamesTheFileItCannotReadAndLeavesOursAlone) {
 TEST_F(SharedFolder, DirectoryChangeInTheFilePromptDoesNotMoveTheData) {
   fs::create_directory(folder / "sub");
   TermHarness term;
-  ASSERT_TRUE(term.start({FIXEDTIME_PATH, "2026-12-22 12:00:00", DUEBOOK_PATH}, {"ORG_DATA="}, folder.string()));
+  ASSERT_TRUE(term.start({FIXEDTIME_PATH, fixedmoment, DUEBOOK_PATH}, {"ORG_DATA="}, folder.string()));
   ASSERT_TRUE(atmainmenu(term)) << term.screen();
   term.type("3");
   ASSERT_TRUE(term.waitcursor(10, 37)) << term.screen();

@@ -68,7 +68,7 @@ $(newfolder "$home")
 ORG_DATA=[$home] -f" "$(run)"
 expect "ORG_DATA unset: the folder" "yes" "$([ -d "$home" ] && echo yes || echo no)"
 built="$(grep -e '--build' "$scratch/cmake.log" | head -n 1)"
-for program in duebook alarmset alarmwatch; do
+for program in duebook alarmset alarmwatchprogram; do
   case " $built " in
     *" $program "*) ;;
     *) echo "not built: $program (cmake $built)" >&2; failed=1 ;;

@@ -280,6 +280,70 @@ TEST(ProjectList, PushAppendRemoveKeepTheLinks) {
   EXPECT_EQ(projectlist, nullptr);
 }
 
+// Unlinking a task and inserting it behind its former prev puts the list
+// back as it was, also among tasks of equal key, where addtask would put
+// it behind them all.
+TEST_F(Records, InsertBehindTheFormerPrevRestoresTheExactPlace) {
+  const struct {
+    const char* taken;     // the task taken out
+    const char* expected;  // the list after it went back behind its prev
+  } cases[] = {
+      {"first", "first middle last"},
+      {"middle", "first middle last"},
+      {"last", "first middle last"},
+  };
+  for (const auto& row : cases) {
+    Project* list = newprojectrecord();
+    for (const char* name : {"first", "middle", "last"}) addtask(list, maketask({U, U, U, U, U}, name));
+    Task* taken = list->tasks;
+    while (taskdescription(taken) != row.taken) taken = taken->next;
+    Task* after = taken->prev;
+    unlinktask(list, taken);
+    std::memset(taken->sortkey, 'x', 8);  // set anew by the insert
+    inserttask(list, taken, after);
+    EXPECT_EQ(order(*list), row.expected) << row.taken;
+    EXPECT_EQ(std::string(taken->sortkey), U) << row.taken;
+    discardproject(list);
+  }
+}
+
+TEST_F(Records, InsertIntoAnEmptyListMakesTheOnlyTask) {
+  Task* only = due("89/01/01", "only");
+  inserttask(project, only, nullptr);
+  EXPECT_EQ(project->tasks, only);
+  EXPECT_EQ(only->next, nullptr);
+  EXPECT_EQ(order(*project), "only");
+}
+
+// A project unlinked (not discarded) and inserted behind its former prev
+// stands where it stood: first, between two, last.
+TEST(ProjectList, UnlinkAndInsertBehindThePrevPutsAProjectBack) {
+  for (const char* taken : {"a", "b", "c"}) {
+    for (const char* name : {"a", "b", "c"}) {
+      Project* project = newprojectrecord();
+      std::strcpy(project->name, name);
+      appendproject(project);
+    }
+    Project* project = projectlist;
+    while (projectname(project) != taken) project = project->next;
+    Project* after = project->prev;
+    addtask(project, due("89/01/01", "kept"));
+    unlinkproject(project);
+    EXPECT_EQ(storetest::dump().find(std::string("h ") + taken), std::string::npos) << taken;
+    EXPECT_EQ(taskdescription(project->tasks), "kept") << "the caller owns it with its tasks";
+    insertproject(project, after);
+    std::string names;
+    const Project* prev = nullptr;
+    for (const Project* p = projectlist; p != nullptr; p = p->next) {
+      EXPECT_EQ(p->prev, prev) << taken;
+      names += projectname(p);
+      prev = p;
+    }
+    EXPECT_EQ(names, "abc") << taken;
+    clearprojects();
+  }
+}
+
 TEST(NoMemory, ClearsTheScreenSaysSoAndEndsWithCodeOneEvenWithChanges) {
   storetest::ScratchFolder folder;
   const auto out = folder / "out";

@@ -1,15 +1,57 @@
 // The planner as the screen tests drive it under the terminal harness:
-// the main menu waited for, a project added through it, a project opened. Every screen test
-// reaches the main menu through atmainmenu.
+// started on a data folder, a screen waited for by its title, a menu item
+// chosen, a row read, the data file checked; the main menu waited for, a
+// project added through it, a project opened. Every screen test reaches
+// the main menu through atmainmenu.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tests/harness/termharness.h"
+#include "tests/support/testfiles.h"
 
 namespace plannerdriver {
+
+// The moment the screen tests fix the clock at unless they choose another:
+// 22 December 2026, a Tuesday.
+inline constexpr const char* fixedmoment = "2026-12-22 12:00:00";
+
+// Starts program (the planner, or a program that runs its screens) on the
+// data folder with the arguments, its clock fixed at moment through
+// fixedtime; with moment null on the real clock, started straight, so that
+// signals sent to it reach it. directory: where it starts (empty: here).
+inline bool startplanner(TermHarness& term, const char* program, const std::filesystem::path& folder,
+                         const std::vector<std::string>& arguments = {}, const char* moment = fixedmoment,
+                         const std::string& directory = {}) {
+  std::vector<std::string> argv = {program};
+  if (moment != nullptr) argv = {FIXEDTIME_PATH, moment, program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return term.start(argv, {"ORG_DATA=" + folder.string()}, directory);
+}
+
+// The screen whose title is on row, drawn, and the program waiting.
+inline bool atscreen(TermHarness& term, int row, std::string_view title, int ms = TermHarness::WAITMS) {
+  return term.waitrow(row, title, ms) && term.waitquiet();
+}
+
+// Types the keys of a choice and waits for the screen it leads to.
+inline bool choose(TermHarness& term, std::string_view keys, int row, std::string_view title) {
+  term.type(keys);
+  return atscreen(term, row, title);
+}
+
+// The text at row, column of the emulated screen, as long as expected.
+inline std::string textat(TermHarness& term, int row, int column, std::size_t length) {
+  return term.row(row).substr(std::size_t(column - 1), length);
+}
+
+// The data file of the folder as it is on disk now.
+inline std::string datafile(const std::filesystem::path& folder) { return testfiles::readfile(folder / "project.dat"); }
 
 // The main menu is drawn, with its prompt, and the program waits for a key.
 inline bool atmainmenu(TermHarness& term, int ms = TermHarness::WAITMS) {
