@@ -19,13 +19,14 @@ void sethelppage(std::span<const std::string_view> lines) { page = lines; }
 bool helppageset() { return !page.empty(); }
 
 // Normal colours on a cleared screen, the cursor hidden while it shows.
-void drawhelp() {
+void drawhelp(int rows, int columns) {
+  const int lastrow = rows > 0 && rows < LASTROW ? rows : LASTROW;
   std::string out = "\x1b[?25l\x1b[32;40m\x1b[2J";
   int row = 1;
   for (std::string_view line : page) {
-    if (row > LASTROW) break;
+    if (row > lastrow) break;
     out += "\x1b[" + std::to_string(row++) + ";1H";
-    out += line;
+    out += columns > 0 ? line.substr(0, std::size_t(columns)) : line;
   }
   overlaywrite(out);
   shown = true;

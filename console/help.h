@@ -14,7 +14,9 @@ void sethelppage(std::span<const std::string_view> lines);
 // For the key reader: whether a page is set, and drawing it over the
 // screen (not into the screen model, which keeps what it covers).
 bool helppageset();
-void drawhelp();
+// Within a terminal of rows and columns (0: not reported, the page's own
+// 24 x 80), so that on a smaller one nothing wraps or scrolls.
+void drawhelp(int rows, int columns);
 // The page is taken away; until then a redraw of the screen draws it again.
 void helpdone();
 bool helpshown();

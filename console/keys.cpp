@@ -85,7 +85,7 @@ Input readinput() {
 // The help page over the screen; the next key or click takes it away,
 // putting back the screen from the model, and is used up.
 void showhelp() {
-  drawhelp();
+  drawhelp(terminalrows(), terminalcolumns());
   readinput();
   helpdone();
   drawscreenagain();

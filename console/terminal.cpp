@@ -353,7 +353,7 @@ void drawagain() {
   toosmall = ttyfd >= 0 && outputwasterminal && belowscreensize(size);
   if (!toosmall) redrawscreen(terminalrows());
   if (helpshown())
-    drawhelp();
+    drawhelp(size.ws_row, size.ws_col);
   else if (toosmall)
     drawtoosmall(size);
 }
@@ -392,6 +392,8 @@ void needterminal() {
 }
 
 int terminalrows() { return terminalsize(ttyfd >= 0 ? ttyfd : STDOUT_FILENO).ws_row; }
+
+int terminalcolumns() { return terminalsize(ttyfd >= 0 ? ttyfd : STDOUT_FILENO).ws_col; }
 
 bool terminaltoosmall() { return toosmall; }
 

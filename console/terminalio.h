@@ -32,6 +32,8 @@ void drawscreenagain();
 // redraw from the screen model draws no more of them, so that on a
 // terminal of 24 rows the model's 25th row is not drawn over the 24th.
 int terminalrows();
+// Its columns likewise; 0 when it does not say.
+int terminalcolumns();
 
 // Where standard output's bytes go when it is a terminal: a description of
 // that terminal of the program's own, non-blocking, so that a terminal that
