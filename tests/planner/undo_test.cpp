@@ -227,13 +227,14 @@ TEST_P(UndoAtMenu, UndoesAndComesBackToTheSameMenu) {
 INSTANTIATE_TEST_SUITE_P(EveryMenu, UndoAtMenu, ::testing::ValuesIn(menucases),
                          [](const ::testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
 
-// The note goes with the next key: the menu drawn after it has none.
+// The note goes with the next key: the menu drawn after it has none, and
+// row 24 shows that menu's key line again.
 TEST_F(Undo, TheNoteLastsUntilTheNextCommand) {
   EXPECT_EQ(undoatmain(), "Nothing to undo");
   run({"1", 8, "List Unfinished tasks"});
-  EXPECT_EQ(note(), "");
+  EXPECT_EQ(note(), "F1 Help  F Find  Z Undo  N Next days");
   run({"0", 8, "Main Menu"});
-  EXPECT_EQ(note(), "");
+  EXPECT_EQ(note(), "F1 Help  F Find  Z Undo");
 }
 
 // Adding a project is not undone while its menu is open (the menu holds
