@@ -151,6 +151,28 @@ TEST_P(KeyLineClicked, GivesWhatTypingItsKeyGives) {
 INSTANTIATE_TEST_SUITE_P(Table, KeyLineClicked, ::testing::ValuesIn(keylineclicks),
                          [](const ::testing::TestParamInfo<KeyLineClick>& info) { return std::string(info.param.name); });
 
+using KeyLineMessage = PlannerTest;
+
+// A message on row 24 takes the key line's place: a click on it, or where
+// a name stood, gives no key; the menu drawn next shows the line again.
+TEST_F(KeyLineMessage, TakesTheLinesPlaceUntilTheMenuIsDrawnAgain) {
+  usefixture("three.dat");
+  startatmenu();
+  keys("Z");
+  ASSERT_TRUE(term.waitrow(24, "Nothing to undo")) << term.screen();
+  const std::string before = term.screen();
+  const auto bells = [this] { return std::count(term.output().begin(), term.output().end(), '\a'); };
+  const auto bellsbefore = bells();
+  for (const int column : {1, 3, 10, 20}) {
+    term.click(24, column);
+    term.waitquiet(300);
+    EXPECT_EQ(term.screen(), before) << "column " << column;
+  }
+  EXPECT_EQ(bells(), bellsbefore);
+  keys("1");
+  EXPECT_TRUE(term.waitrow(24, listmenu.keyline)) << term.screen();
+}
+
 using HelpPage = PlannerTest;
 
 // F1 names the keys of the key line, and those of text fields, beside the
