@@ -5,3 +5,9 @@
 
 void newtask(Project* project);
 void updatetask(Project* project);
+// The update form of a task of project chosen elsewhere (find); returns to
+// the caller as updatetask does.
+void updatechosen(Project* project, Task* task);
+// The status word the task list shows: "Started", "Waiting", "Overdue",
+// "OVERDUE", "Done", or "" (today the day of start-up).
+const char* statusword(const Task* task);
