@@ -10,8 +10,10 @@
 #include "console/output.h"
 #include "console/pager.h"
 #include "console/screen.h"
+#include "planner/agenda.h"
 #include "planner/duereport.h"
 #include "planner/filecommands.h"
+#include "planner/find.h"
 #include "planner/projects.h"
 #include "planner/taskcard.h"
 #include "planner/loadsave.h"
@@ -37,8 +39,9 @@ const ScreenText listmenuitems[] = {
 constexpr ScreenText listmenuprompt = {18, 17, "Enter the number of your choice (0-4):"};
 
 // The keys of the items (One, Unfinished, List, Due, Return), the hidden
-// file commands q, e and w, and Esc.
-constexpr std::string_view listmenukeys = "OULRQEWDoulrqewd01234\x1b";
+// file commands q, e and w, and Esc; F, f and / find tasks, N and n show
+// the week ahead.
+constexpr std::string_view listmenukeys = "OULRQEWDoulrqewd01234Ff/Nn\x1b";
 
 constexpr const char* nomoretasks = "No more tasks.  Press any key to return to menu.";
 constexpr const char* notasksfound = "No tasks found.  Press any key to return to menu.";
@@ -53,17 +56,26 @@ void showduedates() {
 
 }  // namespace
 
+// The items return to the main menu; find and the week ahead return here.
 void listmenu() {
-  showmenu(listmenutexts, listmenuitems, listmenuprompt);
-  switch (menuchoice(listmenuprompt, listmenukeys)) {
-    case '1': case 'o': listproject(); break;
-    case '2': case 'u': listunfinished(nullptr, "List all unfinished tasks"); break;
-    case '3': case 'l': listoverdue(); break;
-    case '4': case 'd': showduedates(); break;
-    case 'q': quitabandon(); break;
-    case 'e': exitupdate(); break;
-    case 'w': writekeep(); break;
-    default: break;  // 0, r, Esc: back to the main menu
+  for (;;) {
+    showmenu(listmenutexts, listmenuitems, listmenuprompt);
+    switch (menuchoice(listmenuprompt, listmenukeys)) {
+      case '1': case 'o': listproject(); break;
+      case '2': case 'u': listunfinished(nullptr, "List all unfinished tasks"); break;
+      case '3': case 'l': listoverdue(); break;
+      case '4': case 'd': showduedates(); break;
+      case 'q': quitabandon(); break;
+      case 'e': exitupdate(); break;
+      case 'w': writekeep(); break;
+      case 'f': case '/':
+        showmenu(listmenutexts, listmenuitems, listmenuprompt);
+        findtasks();
+        continue;
+      case 'n': weekahead(); continue;
+      default: break;  // 0, r, Esc: back to the main menu
+    }
+    return;
   }
 }
 

@@ -5,6 +5,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "planner/filecommands.h"
+#include "planner/find.h"
 #include "planner/listings.h"
 #include "planner/projects.h"
 
@@ -30,8 +31,8 @@ const ScreenText mainmenuitems[] = {
 constexpr ScreenText mainmenuprompt = {20, 17, "Enter the number of your choice (1-7):"};
 
 // The capital letters begin the items' words: List, Select, Add, Delete,
-// Write, Quit, Exit.
-constexpr std::string_view mainmenukeys = "LSADWQElsadwqe1234567\x1b";
+// Write, Quit, Exit; F, f and / find tasks.
+constexpr std::string_view mainmenukeys = "LSADWQElsadwqe1234567Ff/\x1b";
 
 }  // namespace
 
@@ -46,6 +47,10 @@ void mainmenu() {
       case '5': case 'w': writekeep(); break;
       case '6': case 'q': case KEY_ESC: quitabandon(); break;
       case '7': case 'e': exitupdate(); break;
+      case 'f': case '/':
+        showmenu(mainmenutexts, mainmenuitems, mainmenuprompt);
+        findtasks();
+        break;
       default: break;
     }
   }

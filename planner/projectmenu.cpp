@@ -11,6 +11,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "planner/filecommands.h"
+#include "planner/find.h"
 #include "planner/report.h"
 #include "planner/taskcard.h"
 #include "planner/taskforms.h"
@@ -39,8 +40,8 @@ const ScreenText projectmenuitems[] = {
 constexpr ScreenText projectmenuprompt = {20, 17, "Enter the number of your choice (0-5):"};
 
 // The capitals of the items (Tasks, List, Add, Update, Print, Return), the
-// hidden file commands q, e and w, and Esc.
-constexpr std::string_view projectmenukeys = "TLAUPRQEWtlauprqew012345\x1b";
+// hidden file commands q, e and w, and Esc; F, f and / find tasks.
+constexpr std::string_view projectmenukeys = "TLAUPRQEWtlauprqew012345Ff/\x1b";
 
 constexpr std::size_t maxtitle = 80;
 
@@ -103,6 +104,10 @@ void projectmenu(Project* project) {
       case 'w': writekeep(); break;
       case 'q': quitabandon(); break;
       case 'e': exitupdate(); break;
+      case 'f': case '/':
+        showprojectmenu(heading);
+        findtasks();
+        break;
       default: return;  // 0, r, Esc
     }
   }
