@@ -285,8 +285,8 @@ int runcommandline(int argc, char** argv) {
   if (argc < 2) return -1;
   for (const Command& command : commands)
     if (std::strcmp(argv[1], command.argument) == 0) return command.run(argc, argv);
-  // "--" alone is ignored, as every argument the table does not know that
-  // is no option.
+  // Any other "--..." is a mistyped option; "--" alone, like every other
+  // argument, is ignored.
   if (std::strncmp(argv[1], "--", 2) == 0 && argv[1][2] != '\0') return unknownoption(argv[1]);
   return -1;
 }
