@@ -374,3 +374,7 @@ void updatetask(Project* project) {
   Task* task = choosetask(project);
   if (task) updateform(project, task);
 }
+
+void updatechosen(Project* project, Task* task) { updateform(project, task); }
+
+const char* statusword(const Task* task) { return taskstatus(task); }
