@@ -320,6 +320,28 @@ INSTANTIATE_TEST_SUITE_P(
                 IN1989,
                 {{retype(SCHED, "89/01/05foo"), SCHED, "89/01/05"}, STORED},
                 daterecord({"89/01/05", "", "", "", ""})},
+        // The added date entries, today Tuesday 22 December 2026: each is
+        // shown converted, then stored.
+        AddCase{"NextFridayIsConvertedThenStored",
+                TODAY,
+                {{retype(CUR, "Next Friday"), CUR, "26/12/25"}, STORED},
+                daterecord({"", "", "", "", "26/12/25"})},
+        AddCase{"IsoDateIsConvertedThenStored",
+                TODAY,
+                {{retype(SCHED, "2027-1-5"), SCHED, "27/01/05"}, STORED},
+                daterecord({"27/01/05", "", "", "", ""})},
+        AddCase{"InThreeDaysIsConvertedThenStored",
+                TODAY,
+                {{retype(ORIG, "in 3 days"), ORIG, "26/12/25"}, STORED},
+                daterecord({"", "", "", "26/12/25", ""})},
+        AddCase{"EndOfMonthIsConvertedThenStored",
+                TODAY,
+                {{retype(CUR, "end of month"), CUR, "26/12/31"}, STORED},
+                daterecord({"", "", "", "", "26/12/31"})},
+        AddCase{"NextYearIsConvertedThenStored",
+                TODAY,
+                {{retype(CUR, "NEXT YEAR"), CUR, "27/12/22"}, STORED},
+                daterecord({"", "", "", "", "27/12/22"})},
         AddCase{"MilestoneDueWithTextBehindItComesBack",
                 TODAY,
                 {{walk({{ORIG, "26/12/30 soon"}, {MILESTONE, "y"}}), ORIG, "26/12/30"}, STORED},
@@ -367,42 +389,76 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, RejectedDateReasons,
     ::testing::Values(
         ReasonCase{"ScheduledStartNotADate", "new", 0, retype(SCHED, "xyzzy"), SCHED,
-                   "Scheduled start: is not a date"},
+                   "Scheduled start: \"xyzzy\" is not a date"},
         ReasonCase{"DateStartedTomorrow", "new", 0, retype(STARTED, "tomorrow"), STARTED,
-                   "Date started: must not be after today"},
+                   "Date started: \"tomorrow\" must not be after today"},
         ReasonCase{"DateEndedAfterToday", "new", 0, retype(ENDED, "26/12/23"), ENDED,
-                   "Date ended: must not be after today"},
+                   "Date ended: \"26/12/23\" must not be after today"},
         ReasonCase{"DateEndedNotADate", "new", 0, retype(ENDED, "26/13/45"), ENDED,
-                   "Date ended: is not a date"},
+                   "Date ended: \"26/13/45\" is not a date"},
         ReasonCase{"MilestoneWithoutOriginalDue", "new", 0, walk({{MILESTONE, "y"}}), ORIG,
-                   "Original date due: a milestone needs an Original date due"},
+                   "Original date due: \"\" a milestone needs an Original date due"},
         ReasonCase{"MilestoneOriginalDueNotADate", "new", 0,
                    walk({{ORIG, "someday"}, {MILESTONE, "y"}}), ORIG,
-                   "Original date due: is not a date"},
+                   "Original date due: \"someday\" is not a date"},
         ReasonCase{"CurrentDueNotADate", "new", 0, retype(CUR, "13/13/13"), CUR,
-                   "Current date due: is not a date"},
+                   "Current date due: \"13/13/13\" is not a date"},
         ReasonCase{"FirstOfTwoRejectedFields", "new", 0,
                    walk({{STARTED, "xyzzy"}, {ENDED, "tomorrow"}}), STARTED,
-                   "Date started: is not a date"},
+                   "Date started: \"xyzzy\" is not a date"},
         ReasonCase{"RejectionBeforeAnEarlierUnusedText", "new", 0,
                    walk({{SCHED, "26/12/30 x"}, {CUR, "xyzzy"}}), CUR,
-                   "Current date due: is not a date"},
+                   "Current date due: \"xyzzy\" is not a date"},
         ReasonCase{"UpdateDateEndedTomorrow", "update", 0, retype(ENDED, "tomorrow"), ENDED,
-                   "Date ended: must not be after today"},
+                   "Date ended: \"tomorrow\" must not be after today"},
         ReasonCase{"UpdateMilestoneOriginalDueCleared", "update", 1, retype(ORIG, " "), ORIG,
-                   "Original date due: a milestone needs an Original date due"},
+                   "Original date due: \"\" a milestone needs an Original date due"},
+        // The entry is quoted as typed: its case kept, the blanks that fill
+        // the field removed, blanks within it kept.
+        ReasonCase{"QuotedWithItsCaseKept", "new", 0, retype(CUR, "Next Fryday"), CUR,
+                   "Current date due: \"Next Fryday\" is not a date"},
+        ReasonCase{"QuotedWithBlanksWithinKept", "new", 0, retype(SCHED, "in  three days  "), SCHED,
+                   "Scheduled start: \"in  three days\" is not a date"},
+        ReasonCase{"QuotedAddedFormAfterToday", "new", 0, retype(STARTED, "Next Fri"), STARTED,
+                   "Date started: \"Next Fri\" must not be after today"},
+        ReasonCase{"QuotedIsoDateTheMonthLacks", "new", 0, retype(ENDED, "2026-02-30"), ENDED,
+                   "Date ended: \"2026-02-30\" is not a date"},
+        // A whole field of text does not fit beside the longest reason: it
+        // is cut, and the row ends at column 80.
+        ReasonCase{"QuotedEntryCutToTheRow", "update", 0,
+                   retype(STARTED, "26/12/10 +1 week and then more"), STARTED,
+                   "Date started: \"26/12/10 +1 week a...\" must not count forward from the date typed"},
         // Counted forward from a typed date, a started date is refused even
         // when the result is before today.
         ReasonCase{"UpdateOffsetForwardInDateStarted", "update", 0,
                    retype(STARTED, "26/12/10 +1 week"), STARTED,
-                   "Date started: must not count forward from the date typed"}),
+                   "Date started: \"26/12/10 +1 week\" must not count forward from the date typed"}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+
+// A milestone's blank Original date due passed again unchanged: the
+// "????????" stands for the blank entry, and row 24 still says so.
+TEST_F(TaskForms, MilestoneReasonStaysOnTheNextPass) {
+  writedat("hGarden\n");
+  startnew();
+  const std::string reason = "Original date due: \"\" a milestone needs an Original date due";
+  term->type(walk({{MILESTONE, "y"}}));
+  ASSERT_TRUE(showsagain(ORIG, "????????")) << term->screen();
+  ASSERT_TRUE(term->waitrow(24, reason)) << term->screen();
+  term->type(retype(SCHED, "xyzzy"));
+  ASSERT_TRUE(term->waitrow(24, "Scheduled start:")) << term->screen();
+  term->type(retype(SCHED, " "));
+  ASSERT_TRUE(term->waitrow(24, reason)) << term->screen();
+  EXPECT_EQ(term->row(24), pad(reason, 80));
+  EXPECT_EQ(entryshown(ORIG), pad("????????", 30));
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+}
 
 TEST_F(TaskForms, ReasonIsClearedWhenTheFormComesBackWithoutARejection) {
   writedat("hGarden\n");
   startnew();
   term->type(retype(SCHED, "xyzzy"));
-  ASSERT_TRUE(term->waitrow(24, "Scheduled start: is not a date")) << term->screen();
+  ASSERT_TRUE(term->waitrow(24, "Scheduled start: \"xyzzy\" is not a date")) << term->screen();
   term->type(retype(SCHED, "tomorrow"));
   ASSERT_TRUE(showsagain(SCHED, "26/12/23")) << term->screen();
   EXPECT_EQ(term->row(24), std::string(80, ' ')) << term->screen();
@@ -755,7 +811,8 @@ TEST_F(TaskForms, UpdateMilestoneSetBackToNoStoresTheBlankOriginalDue) {
     startupdate(1);
     term->type(c.firstpass);
     ASSERT_TRUE(showsagain(ORIG, "????????")) << term->screen();
-    ASSERT_TRUE(term->waitrow(24, "Original date due: a milestone needs an Original date due")) << term->screen();
+    ASSERT_TRUE(term->waitrow(24, "Original date due: \"\" a milestone needs an Original date due"))
+        << term->screen();
     term->type(walk({{MILESTONE, "n"}}, 10));
     ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
     EXPECT_EQ(lines("project.dat"),
