@@ -5,6 +5,7 @@
 // memory).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -818,6 +819,120 @@ TEST_F(TaskForms, UpdateMilestoneSetBackToNoStoresTheBlankOriginalDue) {
     EXPECT_EQ(lines("project.dat"),
               (std::vector<std::string>{"hGarden", daterecord({"", "", "", "", "26/12/30"}, 0), "tTask"}));
   }
+}
+
+// ---- the editing keys in a date entry and in the description ----
+
+// The update form on "Task", due 26/12/30: keys from Scheduled start, where
+// the cursor then stands and how many bells rang, the keys that finish the
+// form, and what was stored.
+struct EditCase {
+  const char* name;
+  std::string keys;
+  int row, column;  // the cursor after the keys
+  int bells;
+  std::string finish;
+  std::string curdue;       // stored as the Current date due
+  std::string description;  // stored
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string HOMEKEY = "\x1b[H", ENDKEY = "\x1b[F", INSKEY = "\x1b[2~", CTRLENDKEY = "\x1b[1;5F";
+const std::string RIGHTKEY = "\x1b[C", UPKEY = "\x1b[A";
+const std::string TOCUR(CUR, '\r'), TODESC(DESC, '\r');
+
+std::string times(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+class EditingKeys : public TaskForms, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditingKeys, InTheUpdateForm) {
+  const EditCase& c = GetParam();
+  writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntTask\n");
+  startupdate(1);
+  const auto bells = [this] { return int(std::count(term->output().begin(), term->output().end(), '\a')); };
+  const int before = bells();
+  term->type(c.keys);
+  EXPECT_TRUE(term->waitcursor(c.row, c.column))
+      << "cursor at " << term->cursor().first << "," << term->cursor().second << "\n" << term->screen();
+  term->waitquiet(250);
+  EXPECT_EQ(bells() - before, c.bells);
+  term->type(c.finish);
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
+  EXPECT_EQ(lines("project.dat")[1], daterecord({"", "", "", "", c.curdue}));
+  EXPECT_EQ(readfile("forms.out"), "[" + c.description + "][ ]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, EditingKeys,
+    ::testing::Values(
+        // The Current date due, 30 cells from column 22 of row 16.
+        EditCase{"DateEndGoesAfterTheDate", TOCUR + ENDKEY, 16, 30, 0,
+                 std::string(" +1 week") + CTRLQ + CTRLQ, "27/01/06", "Task"},
+        EditCase{"DateHomeGoesToTheFirstCell", TOCUR + times(RIGHTKEY, 5) + HOMEKEY, 16, 22, 0,
+                 std::string("27") + CTRLQ, "27/12/30", "Task"},
+        // "jan 22" typed over the date leaves "15" of it without Ctrl-End.
+        EditCase{"DateCtrlEndBlanksTheRest", TOCUR + "jan 22" + CTRLENDKEY, 16, 28, 0,
+                 std::string(CTRLQ) + CTRLQ, "26/01/22", "Task"},
+        EditCase{"DateInsertCorrectsACount", TOCUR + "in 3 days" + HOMEKEY + times(RIGHTKEY, 3) + INSKEY + "1",
+                 16, 26, 0, std::string(CTRLQ) + CTRLQ, "27/01/04", "Task"},
+        EditCase{"DateInsertIntoAFullFieldRingsAndKeepsIt",
+                 TOCUR + "26/12/31" + times("+", 22) + UPKEY + INSKEY + "x" + HOMEKEY, 16, 22, 1,
+                 std::string(HOMEKEY) + times(RIGHTKEY, 8) + CTRLENDKEY + CTRLQ, "26/12/31", "Task"},
+        // The description, 59 cells from column 22 of row 17 to the last column.
+        EditCase{"DescriptionEndGoesAfterTheText", TODESC + ENDKEY, 17, 26, 0,
+                 std::string(" the beds") + CTRLQ, "26/12/30", "Task the beds"},
+        EditCase{"DescriptionHomeThenInsert", TODESC + ENDKEY + " list" + HOMEKEY, 17, 22, 0,
+                 INSKEY + "My " + CTRLQ, "26/12/30", "My Task list"},
+        EditCase{"DescriptionCtrlEndBlanksTheRest", TODESC + RIGHTKEY + RIGHTKEY + CTRLENDKEY, 17, 24, 0,
+                 CTRLQ, "26/12/30", "Ta"},
+        EditCase{"DescriptionInsertMovesTheRestRight", TODESC + INSKEY + "Big ", 17, 26, 0, CTRLQ,
+                 "26/12/30", "Big Task"},
+        EditCase{"DescriptionInsTwiceOverwritesAgain", TODESC + INSKEY + "A" + INSKEY + "X", 17, 24, 0,
+                 CTRLQ, "26/12/30", "AXask"},
+        EditCase{"DescriptionFullEndGoesToTheLastColumn", TODESC + times("x", 59) + UPKEY + ENDKEY, 17, 80,
+                 0, CTRLQ, "26/12/30", times("x", 59)},
+        EditCase{"DescriptionInsertIntoAFullFieldRingsAndKeepsIt",
+                 TODESC + times("x", 58) + "y" + UPKEY + INSKEY + "z", 17, 22, 1, CTRLQ, "26/12/30",
+                 times("x", 58) + "y"},
+        EditCase{"DescriptionInsertUntilFullThenItRings", TODESC + INSKEY + times("q", 55) + "r", 17, 77, 1,
+                 CTRLQ, "26/12/30", times("q", 55) + "Task"}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+// What an insert moved shows in the field up to the last column, and
+// nothing is written past it.
+TEST_F(TaskForms, InsertInTheDescriptionShowsTheMovedText) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntTask\n");
+  startupdate(1);
+  term->type(TODESC + INSKEY + times("q", 55));
+  ASSERT_TRUE(term->waitcursor(17, 77)) << term->screen();
+  term->waitquiet();
+  EXPECT_EQ(term->row(17).substr(21), times("q", 55) + "Task");
+  EXPECT_EQ(term->row(18).substr(0, 13), " Waiting for:") << "the row below untouched";
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+}
+
+// A date entry typed full: an insert rings and loses nothing, and the
+// rejection on row 24 quotes all of it.
+TEST_F(TaskForms, InsertIntoAFullDateEntryKeepsItAndItIsQuoted) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntTask\n");
+  startupdate(1);
+  const std::string full = times("z", 29) + "Z";
+  term->type(TOCUR + full + UPKEY + INSKEY + "y");
+  ASSERT_TRUE(term->waitcursor(16, 22)) << term->screen();
+  term->waitquiet(250);
+  EXPECT_EQ(entryshown(CUR), full);
+  term->type(CTRLQ);
+  ASSERT_TRUE(showsagain(CUR, "????????")) << term->screen();
+  ASSERT_TRUE(term->waitrow(24, "Current date due:")) << term->screen();
+  EXPECT_EQ(term->row(24), pad("Current date due: \"" + full + "\" is not a date", 80));
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
 }
 
 TEST_F(TaskForms, NewDueDateMovesTheTask) {
