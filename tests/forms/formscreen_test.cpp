@@ -389,6 +389,29 @@ TEST(FieldEditor, CursorShapeIsGivenBackWhenTheProgramIsEnded) {
   EXPECT_NE(demo.term.output().find("\x1b[?25h", inserting), std::string::npos) << "with the rest of the reset";
 }
 
+// A stop while inserting gives the shell the terminal's own shape; once
+// continued, the field inserts with a block cursor again.
+TEST(FieldEditor, BlockCursorComesBackAfterAStop) {
+  TermHarness term;
+  ASSERT_TRUE(term.startjob({FORMDEMO_PATH, "form"}));
+  ASSERT_TRUE(term.waitcursor(3, 30));
+  term.type("\r" + INS);
+  ASSERT_TRUE(term.waitoutput("\x1b[2 q"));
+  term.waitquiet();
+  const size_t inserting = term.output().size();
+  term.signal(SIGTSTP);
+  ASSERT_TRUE(term.waitoutput("\x1b[0 q", inserting));
+  term.waitquiet();
+  const size_t stopped = term.output().size();
+  term.signal(SIGCONT);
+  ASSERT_TRUE(term.waitoutput("\x1b[2 q", stopped));
+  term.type("z");
+  ASSERT_TRUE(term.waitcursor(4, 31));
+  EXPECT_EQ(term.row(4).substr(29, 5), "zabc ") << "still inserting";
+  term.type(ESC);
+  ASSERT_TRUE(term.waitrow(20, "r=0")) << term.screen();
+}
+
 // The same two fields shown again after every pass, 60 times on one screen:
 // every pass is edited, and the previous-field key still reaches the text.
 TEST(FieldEditor, FormShownAgainSixtyTimesStaysEditable) {
