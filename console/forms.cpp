@@ -350,6 +350,7 @@ bool editorkey(KeyCode& key) {
       // The region's keys are a whole answer: typed from the field's start,
       // over what was typed before (shown again as the variable holds it).
       if (current().kind == FIELD_NUMBER) shownumat(current().row, current().column, *currentnumber());
+      if (inserting) setinserting(false);  // over it, not pushing it aside
       startfield();
       return true;
     case ClickGives::cellcharacter: return true;
