@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* TODAY = "2026-12-22 12:00:00";
+constexpr const char* TODAY = plannerdriver::fixedmoment;
 constexpr const char* IN1989 = "1989-06-15 12:00:00";
 constexpr const char* CTRLQ = "\x11";  // ends a form past its last field
 constexpr const char* ESC = "\x1b";
@@ -98,8 +98,7 @@ class TaskForms : public ::testing::Test {
   // Every start gets a terminal of its own.
   void startdriver(const char* form, const char* today = TODAY) {
     term = std::make_unique<TermHarness>();
-    ASSERT_TRUE(term->start({FIXEDTIME_PATH, today, TASKFORMDRIVER_PATH, form},
-                           {"ORG_DATA=" + dir.string()}));
+    ASSERT_TRUE(plannerdriver::startplanner(*term, TASKFORMDRIVER_PATH, dir, {form}, today));
   }
   void startnew(const char* today = TODAY) {
     startdriver("new", today);
@@ -988,7 +987,7 @@ namespace {
 TEST_F(TaskForms, WalkThroughAddsATaskAndSavesIt) {
   const std::string before = "hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntOld\nwNobody\n";
   writedat(before);
-  ASSERT_TRUE(term->start({FIXEDTIME_PATH, TODAY, DUEBOOK_PATH}, {"ORG_DATA=" + dir.string()}));
+  ASSERT_TRUE(plannerdriver::startplanner(*term, DUEBOOK_PATH, dir));
   ASSERT_TRUE(openfirstproject()) << term->screen();
   term->type("3");
   ASSERT_TRUE(term->waitfor("Add a new task")) << term->screen();
@@ -1013,7 +1012,7 @@ TEST_F(TaskForms, WalkThroughAddsATaskAndSavesIt) {
 TEST_F(TaskForms, TextChangedAgainAfterASaveInTheSameRun) {
   const std::string due = daterecord({"", "", "", "", "26/12/30"});
   writedat("hGarden\n" + due + "\ntOld\nwNobody\n");
-  ASSERT_TRUE(term->start({FIXEDTIME_PATH, TODAY, DUEBOOK_PATH}, {"ORG_DATA=" + dir.string()}));
+  ASSERT_TRUE(plannerdriver::startplanner(*term, DUEBOOK_PATH, dir));
   auto updatedescription = [&](const std::string& text) {
     ASSERT_TRUE(openfirstproject()) << term->screen();
     term->type("4");
