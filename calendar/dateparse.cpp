@@ -282,33 +282,82 @@ int16_t numericdate(Parse& p, int first) {
   return calendarresult(p, year, month, day);
 }
 
+// The unit word at the scan position, read whole; false when none is there.
+bool readunit(Scan& s, Unit& unit) {
+  for (const UnitWord& u : unitwords) {
+    if (!startswith(s.pos, u.keyword)) continue;
+    skipword(s, s.pos);
+    unit = u.unit;
+    return true;
+  }
+  return false;
+}
+
+// k units from the reference: weeks and days count days, months and years
+// the calendar (with the carry: 31 January and one month is 3 March).
+int16_t countresult(Parse& p, int k, Unit unit) {
+  const Reference& r = p.ref;
+  int year = r.year, month = r.month, day = r.day;
+  switch (unit) {
+    case Unit::week:
+      return daynumberresult(p, r.number + 7 * k);
+    case Unit::day:
+      return daynumberresult(p, r.number + k);
+    case Unit::month:
+      month += k;
+      break;
+    case Unit::year:
+      year += k;
+      break;
+  }
+  carry(year, month, day);
+  return calendarresult(p, year, month, day);
+}
+
+// One to most digits at the scan position into value; false when there is
+// no digit or more than most of them.
+bool readdigits(Scan& s, int most, int& value) {
+  value = 0;
+  int count = 0;
+  for (; isasciidigit(*s.pos); ++s.pos) {
+    if (++count > most) return false;
+    value = value * 10 + (*s.pos - '0');
+  }
+  return count > 0;
+}
+
+// The year of an ISO date: four digits at the entry's start, the first not
+// a 0, then a "-". Two digits are never an ISO year ("15-01-27" is no date).
+bool isoyear(const Parse& p) {
+  const char* e = p.entry;
+  return p.scan.pos == e + 4 && *p.scan.pos == '-' && e[0] >= '1' && e[0] <= '9' &&
+         isasciidigit(e[1]) && isasciidigit(e[2]) && isasciidigit(e[3]);
+}
+
+// A date year first, as ISO 8601 writes it:
+//   yyyy-mm-dd  yyyy-m-d
+// Unlike the other numeric forms, a day the month does not have is no date.
+int16_t isodate(Parse& p, int year) {
+  Scan& s = p.scan;
+  int month, day;
+  ++s.pos;
+  if (!readdigits(s, 2, month) || *s.pos != '-') return nodate(p);
+  ++s.pos;
+  if (!readdigits(s, 2, day)) return nodate(p);
+  if (month < 1 || month > 12 || day < 1 || day > monthlength(month, year)) return nodate(p);
+  return calendarresult(p, year, month, day);
+}
+
 // A count and what it counts:
 //   k week(s)  k month(s)  k year(s)  k day(s)  k (a day of this month)
 //   k monthname [year]
 int16_t countedform(Parse& p, int k) {
   const Reference& r = p.ref;
   Scan& s = p.scan;
-  int year = r.year, month = r.month, day = r.day;
-  for (const UnitWord& u : unitwords) {
-    if (!startswith(s.pos, u.keyword)) continue;
-    skipword(s, s.pos);
-    switch (u.unit) {
-      case Unit::week:
-        return daynumberresult(p, r.number + 7 * k);
-      case Unit::day:
-        return daynumberresult(p, r.number + k);
-      case Unit::month:
-        month += k;
-        break;
-      case Unit::year:
-        year += k;
-        break;
-    }
-    carry(year, month, day);
-    return calendarresult(p, year, month, day);
-  }
+  Unit unit;
+  if (readunit(s, unit)) return countresult(p, k, unit);
+  int year = r.year, month = r.month, day = k;
   const int named = readmonth(s);
-  day = k;
   if (named != NOMONTH) {
     month = named;
     skipblanks(s);
@@ -321,8 +370,89 @@ int16_t countedform(Parse& p, int k) {
   return calendarresult(p, year, month, day);
 }
 
+// The first day after the reference that is weekday i, never the
+// reference itself; and the last one before it.
+DayNumber weekdayafter(const Reference& r, int i) {
+  return r.number + (i - r.wday) + (i <= r.wday ? 7 : 0);
+}
+DayNumber weekdaybefore(const Reference& r, int i) {
+  return r.number + (i - r.wday) - (i >= r.wday ? 7 : 0);
+}
+
+// The weekday named by its first three letters at the scan position, read
+// whole; -1 for none.
+int readweekday(Scan& s) {
+  for (int i = 0; i < 7; ++i) {
+    if (std::strncmp(s.pos, weekdaywords[i], 3) != 0) continue;
+    skipword(s, s.pos);
+    return i;
+  }
+  return -1;
+}
+
+// The short words below are taken only whole ("in", never "inch"): a word
+// known by its first letters would take too much.
+bool readword(Scan& s, const char* word) {
+  const std::size_t length = std::strlen(word);
+  if (std::strncmp(s.pos, word, length) != 0) return false;
+  if (s.pos[length] != '\0' && s.pos[length] != ' ') return false;
+  s.pos += length;
+  return true;
+}
+
+// The last day of the reference's month, or of its year.
+int16_t endofresult(Parse& p, Unit unit) {
+  const Reference& r = p.ref;
+  const int month = unit == Unit::year ? 12 : r.month;
+  const int day = monthlength(month, r.year);
+  return daynumberresult(p, daynumber(static_cast<int16_t>(day), static_cast<int16_t>(month),
+                                      static_cast<int16_t>(r.year)));
+}
+
+constexpr int NOWORDFORM = -1;
+
+// Words that begin the entry and are counted from the reference; an entry
+// that begins with none of them gives NOWORDFORM, with the scan where it
+// was. A form begun but not finished is no date.
+int wordform(Parse& p) {
+  Scan& s = p.scan;
+  const char* const resume = s.pos;
+  s.pos = p.entry;
+  Unit unit;
+  //   next weekday: the first such day after the reference, in every mode
+  //   next week|month|year|day: as "1 week" and so on
+  if (readword(s, "next")) {
+    skipblanks(s);
+    if (readunit(s, unit)) return countresult(p, 1, unit);
+    const int i = readweekday(s);
+    return i < 0 ? nodate(p) : daynumberresult(p, weekdayafter(p.ref, i));
+  }
+  //   in k week(s)|month(s)|year(s)|day(s): as "k week" and so on, k without a sign
+  if (readword(s, "in")) {
+    skipblanks(s);
+    if (!isasciidigit(*s.pos)) return nodate(p);
+    const int k = readnumber(s);
+    if (k == 0 || *s.pos != ' ') return nodate(p);
+    skipblanks(s);
+    return readunit(s, unit) ? countresult(p, k, unit) : nodate(p);
+  }
+  //   eom  eoy  end of month  end of year
+  if (readword(s, "eom")) return endofresult(p, Unit::month);
+  if (readword(s, "eoy")) return endofresult(p, Unit::year);
+  if (readword(s, "end")) {
+    skipblanks(s);
+    if (!readword(s, "of")) return nodate(p);
+    skipblanks(s);
+    if (!readunit(s, unit) || (unit != Unit::month && unit != Unit::year)) return nodate(p);
+    return endofresult(p, unit);
+  }
+  s.pos = resume;
+  return NOWORDFORM;
+}
+
 // Words counted from the reference, and a month name with a day:
 //   tomorrow  yesterday  week  month  sun..sat  monthname day[,] [year]
+// and the words of wordform, before the month name is looked for.
 int16_t keywordform(Parse& p) {
   const Reference& r = p.ref;
   for (const RelativeWord& w : relativewords) {
@@ -341,14 +471,9 @@ int16_t keywordform(Parse& p) {
   for (int i = 0; i < 7; ++i) {
     if (std::strncmp(p.entry, weekdaywords[i], 3) != 0) continue;
     skipword(p.scan, p.entry);
-    DayNumber n = r.number + (i - r.wday);
-    if (p.mode == 'p') {
-      if (i >= r.wday) n -= 7;  // the latest such day before the reference
-    } else if (i <= r.wday) {
-      n += 7;  // the earliest such day after it
-    }
-    return daynumberresult(p, n);
+    return daynumberresult(p, p.mode == 'p' ? weekdaybefore(r, i) : weekdayafter(r, i));
   }
+  if (const int word = wordform(p); word != NOWORDFORM) return static_cast<int16_t>(word);
   Scan& s = p.scan;
   const int month = readmonth(s);
   if (month == NOMONTH) return nodate(p);
@@ -421,6 +546,7 @@ int16_t readentry(Parse& p, const char* reference) {
   const int first = readnumber(p.scan);
   if (first == 0) return keywordform(p);
   if (*p.scan.pos == '/') return numericdate(p, first);
+  if (isoyear(p)) return isodate(p, first);
   if (*p.scan.pos != '\0' && *p.scan.pos != ' ') return nodate(p);
   skipblanks(p.scan);
   return countedform(p, first);

@@ -7,6 +7,12 @@
 //
 // Every parse returns one of the DateResult codes; the forms take the field
 // on DATEREFERENCE and DATEASTYPED and show it again otherwise.
+//
+// Besides the numeric dates, counts, weekdays and month names, the parser
+// takes ISO dates ("2027-01-15", "2027-1-5", a day the month has), "next"
+// and a weekday (never the reference day itself), "next week|month|year|
+// day" (as "1 week" and so on), "in" before a count of days, weeks, months
+// or years, "end of month" or "eom" and "end of year" or "eoy".
 #pragma once
 
 #include <cstddef>

@@ -2,12 +2,14 @@
 #include "console/forms.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "console/input.h"
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/screen.h"
+#include "console/terminalio.h"
 
 namespace {
 
@@ -16,6 +18,9 @@ bool clicktarget[FIELDTABLESIZE];  // a click on the field makes it current
 int fieldcount = 0;
 int curfield = 0;  // 0 to fieldcount; fieldcount once the form was passed
 int curpos = 0;    // cell of the cursor within the current field
+// Typed characters go in at the cursor (Ins switches); every form starts
+// overwriting, as the editor always did.
+bool inserting = false;
 
 void bell() { conwrite("\a"); }
 // Moves the cursor one cell left without erasing.
@@ -89,7 +94,8 @@ void typechar(char* text, KeyCode key) {
 }
 
 // What a key does besides typing; the control keys double the arrows.
-enum class Move { type, end, next, finish, previous, right, left };
+// The editing keys (Home, End, Ctrl-End, Ins) act in text fields only.
+enum class Move { type, end, next, finish, previous, right, left, home, last, clearrest, insert };
 
 struct KeyMove {
   KeyCode key;
@@ -106,6 +112,8 @@ constexpr KeyMove movekeys[] = {
     {KEY_RIGHT, Move::right},    {4, Move::right},                            // Ctrl-D
     {KEY_LEFT, Move::left},      {KEY_BACKSPACE, Move::left},
     {19, Move::left},            {KEY_DELETE, Move::left}, {KEY_DEL, Move::left},  // Ctrl-S
+    {KEY_HOME, Move::home},      {KEY_END, Move::last},
+    {KEY_CTRLEND, Move::clearrest}, {KEY_INSERT, Move::insert},
 };
 
 Move movefor(KeyCode key) {
@@ -134,6 +142,58 @@ void leftincurrent() {
 
 void movecursor() { gotoxy(int16_t(current().column + curpos), current().row); }
 
+void setinserting(bool on) {
+  inserting = on;
+  blockcursor(on);  // the block says that typing inserts
+}
+
+// The cell after the last one that is not blank; the last cell when the
+// field is full.
+int lastcell(const char* text) {
+  const int width = int(std::strlen(text));
+  int after = width;
+  while (after > 0 && text[after - 1] == ' ') --after;
+  return after < width ? after : width - 1;
+}
+
+// Blanks from the cursor to the field's end; the cursor stays.
+void clearrest(char* text) {
+  const int width = int(std::strlen(text));
+  std::memset(text + curpos, ' ', std::size_t(width - curpos));
+  conwrite(std::string(std::size_t(width - curpos), ' '));
+  movecursor();
+}
+
+// The character goes in at the cursor and the rest of the field moves one
+// cell right. A field whose last cell is not blank has no room: the bell,
+// and nothing changes.
+void insertchar(char* text, KeyCode key) {
+  const std::size_t width = std::strlen(text);
+  if (text[width - 1] != ' ') {
+    bell();
+    return;
+  }
+  const std::size_t at = std::size_t(curpos);
+  std::memmove(text + at + 1, text + at, width - 1 - at);
+  text[at] = static_cast<char>(key);
+  showtyped(text[at]);
+  conwritestored(std::string_view(text + at + 1, width - 1 - at));
+  ++curpos;
+  if (text[curpos] == '\0')
+    nextfield();
+  else
+    movecursor();
+}
+
+bool iseditingkey(Move move) {
+  return move == Move::home || move == Move::last || move == Move::clearrest || move == Move::insert;
+}
+
+// The menu prompt's field (choicefield) is the one text field that is no
+// click target; its cell holds a choice, not a text to edit, so the editing
+// keys ring there as any other key without a character.
+bool ischoice(int index) { return fieldtable[index].kind == FIELD_TEXT && !clicktarget[index]; }
+
 void textkey(KeyCode key, Move move) {
   char* text = currenttext();
   // A text without characters has no cell to edit; never write past it.
@@ -141,6 +201,7 @@ void textkey(KeyCode key, Move move) {
     nextfield();
     return;
   }
+  if (iseditingkey(move) && (text[0] == '\0' || ischoice(curfield))) move = Move::type;
   switch (move) {
     case Move::previous: previousfield(); break;
     case Move::left: leftincurrent(); break;
@@ -151,10 +212,22 @@ void textkey(KeyCode key, Move move) {
       else
         movecursor();
       break;
+    case Move::home:
+      curpos = 0;
+      movecursor();
+      break;
+    case Move::last:
+      curpos = lastcell(text);
+      movecursor();
+      break;
+    case Move::clearrest: clearrest(text); break;
+    case Move::insert: setinserting(!inserting); break;
     default:
       // A key without a character has nothing to type.
       if (key == 0 || key > 255)
         bell();
+      else if (inserting)
+        insertchar(text, key);
       else
         typechar(text, key);
   }
@@ -186,6 +259,8 @@ void numberkey(KeyCode key, Move move) {
       }
       break;
     default:
+      // The editing keys of text fields ring here, as every key without a
+      // character does.
       if (isnumberchar(key))
         typechar(numbertext, key);
       else
@@ -275,6 +350,7 @@ bool editorkey(KeyCode& key) {
       // The region's keys are a whole answer: typed from the field's start,
       // over what was typed before (shown again as the variable holds it).
       if (current().kind == FIELD_NUMBER) shownumat(current().row, current().column, *currentnumber());
+      if (inserting) setinserting(false);  // over it, not pushing it aside
       startfield();
       return true;
     case ClickGives::cellcharacter: return true;
@@ -331,25 +407,32 @@ void flagfield(int16_t row, int16_t column, int16_t* value) {
   addfield(column, row, value, FIELD_FLAG);
 }
 
+namespace {
+
+// The form is left: normal colours, and the cursor's own shape if it was
+// inserting.
+int16_t leaveform(int16_t result) {
+  normalcolor();
+  if (inserting) setinserting(false);
+  return result;
+}
+
+}  // namespace
+
 int16_t editfields() {
   inputcolor();
+  inserting = false;
   if (curfield < fieldcount) {
     startfield();
     showcursor();
   }
   for (;;) {
-    if (curfield >= fieldcount) {
-      normalcolor();
-      return 1;
-    }
+    if (curfield >= fieldcount) return leaveform(1);
     KeyCode key;
     if (!editorkey(key)) continue;
     const Move move = movefor(key);
     // Keys that act alike in every kind of field.
-    if (move == Move::end) {
-      normalcolor();
-      return 0;
-    }
+    if (move == Move::end) return leaveform(0);
     if (move == Move::next) {
       nextfield();
       continue;

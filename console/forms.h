@@ -10,6 +10,14 @@
 // Clicks in a form: a click on a field makes it current with the cursor on
 // the clicked cell; a click on a click region (keys.h) gives its keys; a
 // click anywhere else gives no key. newscreen clears the click regions.
+//
+// A text field also takes Home (its first cell), End (the cell after its
+// last character that is not a blank, or its last cell when full), Ctrl-End
+// (blanks from the cursor to its end) and Ins (typing inserts, moving the
+// rest of the field right, with a block cursor; a field whose last cell is
+// taken rings instead; Ins again overwrites). Each editfields starts
+// overwriting. Number and yes/no fields, and the menu prompt's cell, ring
+// for these keys.
 #pragma once
 
 #include <cstddef>

@@ -21,6 +21,7 @@ constexpr KeyCode KEY_END = 0x4F00;
 constexpr KeyCode KEY_PGUP = 0x4900;
 constexpr KeyCode KEY_PGDN = 0x5100;
 constexpr KeyCode KEY_INSERT = 0x5200;
+constexpr KeyCode KEY_CTRLEND = 0x7500;
 constexpr KeyCode KEY_F1 = 0x3B00;  // F1-F10 are 0x3B00-0x4400
 constexpr KeyCode KEY_F11 = 0x8500;
 constexpr KeyCode KEY_F12 = 0x8600;

@@ -115,6 +115,15 @@ KeyCode tildekey(int n) {
   }
 }
 
+// A key's modifier parameter (xterm: 1 + Shift 1, Alt 2, Ctrl 4) holds Ctrl.
+bool withctrl(int modifiers) { return modifiers > 1 && ((modifiers - 1) & 4) != 0; }
+
+// Keys whose Ctrl form has a PC code of its own: only End (Ctrl-End blanks
+// the rest of a field). Other modifiers are ignored.
+KeyCode withmodifiers(KeyCode code, int modifiers) {
+  return code == KEY_END && withctrl(modifiers) ? KEY_CTRLEND : code;
+}
+
 // Splits "a;b;c" into at most three numbers; missing ones are 0.
 std::array<int, 3> numbers(std::string_view params) {
   std::array<int, 3> result{};
@@ -178,15 +187,20 @@ Decoded csi(std::string_view s) {
     auto [button, column, row] = numbers(params.substr(1));
     return mouse(used, button, final == 'm', column, row);
   }
+  const auto [first, modifiers, unused] = numbers(params);
   if (final == '~') {  // also the bracketed paste markers 200 and 201: no key
-    KeyCode code = tildekey(numbers(params)[0]);
-    return code ? key(used, code) : nothing(used);
+    KeyCode code = tildekey(first);
+    return code ? key(used, withmodifiers(code, modifiers)) : nothing(used);
+  }
+  if (final == '^') {  // rxvt's keys with Ctrl: ESC [ 8 ^ is Ctrl-End
+    KeyCode code = tildekey(first);
+    return code ? key(used, withmodifiers(code, 5)) : nothing(used);
   }
   // A key's parameters are none or 1;modifiers; others (a cursor position
-  // report, say) are no key.
-  if (!params.empty() && numbers(params)[0] != 1) return nothing(used);
+  // report, say) are no key. xterm's Ctrl-End is ESC [ 1 ; 5 F.
+  if (!params.empty() && first != 1) return nothing(used);
   KeyCode code = letterkey(final);
-  return code ? key(used, code) : nothing(used);
+  return code ? key(used, withmodifiers(code, modifiers)) : nothing(used);
 }
 
 // ESC O x: application cursor keys, F1-F4, keypad Enter.

@@ -7,7 +7,9 @@
 //
 // Decoded: xterm and Linux console cursor keys in normal (ESC [ A) and
 // application (ESC O A) form, Home, End, Insert, Delete, PgUp, PgDn, F1-F12
-// (modifiers ignored), SGR and X10 mouse reports, UTF-8 mapped to code page
+// (modifiers ignored, but Ctrl-End: ESC [ 1 ; 5 F, ESC [ 4 ; 5 ~ or
+// ESC [ 8 ; 5 ~, rxvt's ESC [ 8 ^, the PC's 0x7500; the Linux console sends
+// End for it), SGR and X10 mouse reports, UTF-8 mapped to code page
 // 437, and Esc followed at once by a character as an Alt key (the PC's Alt
 // scan code times 256). Control strings are consumed whole and give no
 // event: a CSI of any length, OSC up to BEL or ST, DCS, APC, PM and SOS up

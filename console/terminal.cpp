@@ -43,6 +43,12 @@ namespace {
 // cursor visible: the shell gets its terminal back as it was.
 constexpr std::string_view RESETSEQUENCE = "\x1b[0m\x1b[?1006l\x1b[?1002l\x1b[?1000l\x1b[?25h";
 constexpr std::string_view MOUSEON = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+// The cursor's shape: a steady block, and the terminal's own shape again.
+// The Linux console knows no DECSCUSR and has a sequence of its own.
+constexpr std::string_view BLOCKCURSOR = "\x1b[2 q";
+constexpr std::string_view OWNCURSOR = "\x1b[0 q";
+constexpr std::string_view LINUXBLOCKCURSOR = "\x1b[?6c";
+constexpr std::string_view LINUXOWNCURSOR = "\x1b[?0c";
 // Scrolling within the screen model's rows, and on the whole screen again
 // with the cursor kept where it is (setting a region homes it).
 static_assert(MODELROWS == 25);
@@ -65,6 +71,9 @@ bool toosmall = false;  // made smaller than 80 x 24: only a line asking for mor
 termios savedmode;
 volatile sig_atomic_t rawmode = 0;  // savedmode must be put back
 volatile sig_atomic_t regionset = 0;  // MODELREGION must be taken back
+volatile sig_atomic_t cursorshaped = 0;  // the cursor's shape must be given back
+bool cursorblock = false;  // the shape while the terminal is ours
+bool linuxconsole = false;
 volatile sig_atomic_t notedsignal = 0;  // SIGHUP, SIGTERM, SIGINT, SIGQUIT
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t stoprequested = 0;
@@ -83,10 +92,13 @@ void restoreflags() { tcsetattr(ttyfd, TCSANOW, &savedmode); }
 
 // The bytes that give the terminal back: before the colour reset, the
 // scrolling region, as restoring the cursor restores its colours too.
+std::string_view owncursor() { return linuxconsole ? LINUXOWNCURSOR : OWNCURSOR; }
+
 std::string resetbytes() {
   std::string bytes;
   if (regionset) bytes = WHOLEREGION;
   bytes += RESETSEQUENCE;
+  if (cursorshaped) bytes += owncursor();
   return bytes;
 }
 
@@ -98,6 +110,7 @@ void restoremodenow() {
   if (regionset) writeall(ttyfd, WHOLEREGION);
   regionset = 0;
   writeall(ttyfd, RESETSEQUENCE);
+  if (cursorshaped) writeall(ttyfd, owncursor());
   restoreflags();
 }
 
@@ -303,6 +316,7 @@ void taketerminal() {
   if (ttyfd < 0) return;
   makeraw();
   putall(ttyfd, MOUSEON);
+  if (cursorblock) putall(ttyfd, linuxconsole ? LINUXBLOCKCURSOR : BLOCKCURSOR);
 }
 
 // SIGTSTP from outside: the terminal goes back to the shell as it was
@@ -389,6 +403,18 @@ void needterminal() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   checksize(fd);
   if (fd >= 0) close(fd);
+}
+
+void blockcursor(bool on) {
+  if (on == cursorblock) return;
+  const char* term = std::getenv("TERM");
+  linuxconsole = term != nullptr && std::string_view(term).starts_with("linux");
+  cursorblock = on;
+  cursorshaped = 1;
+  if (on)
+    conwrite(linuxconsole ? LINUXBLOCKCURSOR : BLOCKCURSOR);
+  else
+    conwrite(owncursor());
 }
 
 int terminalrows() { return terminalsize(ttyfd >= 0 ? ttyfd : STDOUT_FILENO).ws_row; }

@@ -28,6 +28,11 @@ bool terminaltoosmall();
 // or the line that asks for a larger terminal while it is too small.
 void drawscreenagain();
 
+// The text cursor as a block (the field editor inserts) or in the
+// terminal's own shape. Once changed, the shape is given back on every way
+// out, and a block is taken again when the program continues after a stop.
+void blockcursor(bool on);
+
 // The rows of the terminal the screen is on; 0 when it does not say. A
 // redraw from the screen model draws no more of them, so that on a
 // terminal of 24 rows the model's 25th row is not drawn over the 24th.

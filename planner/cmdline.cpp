@@ -10,14 +10,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "base/nomemory.h"
 #include "calendar/clock.h"
 #include "console/output.h"
+#include "planner/agenda.h"
 #include "planner/duereport.h"
+#include "planner/find.h"
 #include "planner/icsexport.h"
 #include "planner/loadsave.h"
 #include "planner/mergedriver.h"
@@ -41,6 +44,13 @@ constexpr std::string_view usage =
     "  --report                  print the due-date list and end; exit status 0\n"
     "                            when nothing is due today or overdue, 2 when\n"
     "                            something is, 1 on an error\n"
+    "  --agenda [DAYS]           print the open tasks overdue or due in the next\n"
+    "                            DAYS days (7 when not given, 0 to 366), a line\n"
+    "                            each by date; exit status as --report's\n"
+    "  --find TEXT               print the tasks whose description or waiting-for\n"
+    "                            note holds TEXT (small and capital letters alike);\n"
+    "                            exit status 0 when one is found, 1 when none is,\n"
+    "                            2 on an error\n"
     "  --export ics              write the tasks that have dates as an iCalendar\n"
     "                            file to standard output\n"
     "  --merge BASE OURS THEIRS  merge two changed copies of a data file into\n"
@@ -52,21 +62,27 @@ constexpr std::string_view usage =
     "  -h, --help                show this help and end\n"
     "  --version                 show the version and end\n"
     "\n"
-    "Only the first argument is looked at; any other is ignored. The data is in\n"
-    "project.dat in the folder named by ORG_DATA (the current directory when it\n"
-    "is empty or not set). See duebook(1).\n";
+    "Only the first argument is looked at: one that begins with \"--\" and is none\n"
+    "of these is refused with exit status 2, any other is ignored. The data is\n"
+    "in project.dat in the folder named by ORG_DATA (the current directory when\n"
+    "it is empty or not set). See duebook(1).\n";
 
 // Exit codes of the commands.
 constexpr int exitdone = 0;
 constexpr int exitfailed = 1;
 constexpr int exitattention = 2;
+constexpr int exitusage = 2;  // an unknown option
+// --find's, as grep's: 1 is "nothing found", so an error is 2.
+constexpr int exitfound = 0;
+constexpr int exitnonefound = 1;
+constexpr int exitfinderror = 2;
 
 // Ends a command whose result is on standard output: a result that could
 // not be written is a failure, not a success.
-int finishoutput(int code) {
+int finishoutput(int code, int failed = exitfailed) {
   if (conflush()) return code;
   std::fprintf(stderr, "duebook: cannot write standard output: %s\n", std::strerror(errno));
-  return exitfailed;
+  return failed;
 }
 
 // The paths of the data files, makename's messages on standard error.
@@ -82,6 +98,14 @@ int printversion(int, char**) {
   return finishoutput(exitdone);
 }
 
+// A number of days: digits only, 0 to 366.
+bool readdays(const char* text, int& days) {
+  const std::size_t length = std::strlen(text);
+  if (length == 0 || length > 3 || std::strspn(text, "0123456789") != length) return false;
+  days = std::atoi(text);
+  return days <= 366;
+}
+
 int endreport(int attention) { return finishoutput(attention != 0 ? exitattention : exitdone); }
 
 // The load of --report: its notes on standard error, without key waits.
@@ -92,6 +116,35 @@ int printreport(int, char**) try {
   quietpaths();
   const int attention = reportbeforeload(loadquietly);
   return attention >= 0 ? endreport(attention) : finishoutput(exitfailed);
+} catch (const std::bad_alloc&) {
+  nomemory();
+}
+
+// The week ahead, for the days the second argument gives (7 without it).
+int printagenda(int argc, char** argv) try {
+  int days = 7;
+  if (argc >= 3 && !readdays(argv[2], days)) {
+    std::fprintf(stderr, "duebook: --agenda takes a number of days from 0 to 366, not \"%s\"\n", argv[2]);
+    return exitfailed;
+  }
+  quietpaths();
+  if (!loadquietly()) return finishoutput(exitfailed);
+  return endreport(writeagenda(days).attention ? 1 : 0);
+} catch (const std::bad_alloc&) {
+  nomemory();
+}
+
+// The tasks that hold the second argument.
+int printfound(int argc, char** argv) try {
+  if (argc < 3) {
+    std::fprintf(stderr, "duebook: --find needs a text: duebook --find TEXT\n");
+    return exitfinderror;
+  }
+  quietpaths();
+  if (!loadquietly()) return finishoutput(exitfinderror, exitfinderror);
+  const std::optional<std::string> text = cp437argument(argv[2]);
+  const bool found = text && writefound(*text) != 0;
+  return finishoutput(found ? exitfound : exitnonefound, exitfinderror);
 } catch (const std::bad_alloc&) {
   nomemory();
 }
@@ -204,11 +257,23 @@ struct Command {
   int (*run)(int argc, char** argv);
 };
 
+// A typo such as --reprot must not open the menus, nor write a screen into
+// a pipe. The option is quoted with its control characters as "?".
+int unknownoption(const char* option) {
+  std::string shown = option;
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  std::fprintf(stderr, "duebook: unknown option %s (see duebook --help)\n", shown.c_str());
+  return exitusage;
+}
+
 const Command commands[] = {
     {"--help", printusage},
     {"-h", printusage},
     {"--version", printversion},
     {"--report", printreport},
+    {"--agenda", printagenda},
+    {"--find", printfound},
     {"--export", exportcalendar},
     {"--merge", merge},
     {"--sync", sync},
@@ -220,6 +285,9 @@ int runcommandline(int argc, char** argv) {
   if (argc < 2) return -1;
   for (const Command& command : commands)
     if (std::strcmp(argv[1], command.argument) == 0) return command.run(argc, argv);
+  // Any other "--..." is a mistyped option; "--" alone, like every other
+  // argument, is ignored.
+  if (std::strncmp(argv[1], "--", 2) == 0 && argv[1][2] != '\0') return unknownoption(argv[1]);
   return -1;
 }
 

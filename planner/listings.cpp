@@ -11,8 +11,10 @@
 #include "console/output.h"
 #include "console/pager.h"
 #include "console/screen.h"
+#include "planner/agenda.h"
 #include "planner/duereport.h"
 #include "planner/filecommands.h"
+#include "planner/find.h"
 #include "planner/keyline.h"
 #include "planner/projects.h"
 #include "planner/taskcard.h"
@@ -40,8 +42,9 @@ const ScreenText listmenuitems[] = {
 constexpr ScreenText listmenuprompt = {18, 17, "Enter the number of your choice (0-4):"};
 
 // The keys of the items (One, Unfinished, List, Due, Return), the hidden
-// file commands q, e and w, Z to undo, and Esc.
-constexpr std::string_view listmenukeys = "OULRQEWDZoulrqewdz01234\x1b";
+// file commands q, e and w, Z to undo, and Esc; F, f and / find tasks, N
+// and n show the week ahead.
+constexpr std::string_view listmenukeys = "OULRQEWDZoulrqewdz01234Ff/Nn\x1b";
 
 constexpr const char* nomoretasks = "No more tasks.  Press any key to return to menu.";
 constexpr const char* notasksfound = "No tasks found.  Press any key to return to menu.";
@@ -56,8 +59,8 @@ void showduedates() {
 
 }  // namespace
 
-// One action, then back to the main menu; Z comes back here, with what it
-// undid on row 24.
+// The items return to the main menu; undo, find and the week ahead
+// return here, undo with what it undid on row 24.
 void listmenu() {
   std::string note;
   for (;;) {
@@ -72,6 +75,11 @@ void listmenu() {
       case 'e': exitupdate(); break;
       case 'w': writekeep(); break;
       case 'z': note = undolast(openproject); continue;
+      case 'f': case '/':
+        showmenu(listmenutexts, listmenuitems, listmenukeyline, listmenuprompt);
+        findtasks();
+        continue;
+      case 'n': weekahead(); continue;
       default: break;  // 0, r, Esc: back to the main menu
     }
     return;

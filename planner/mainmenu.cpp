@@ -8,6 +8,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "planner/filecommands.h"
+#include "planner/find.h"
 #include "planner/keyline.h"
 #include "planner/listings.h"
 #include "planner/loadsave.h"
@@ -36,8 +37,8 @@ const ScreenText mainmenuitems[] = {
 constexpr ScreenText mainmenuprompt = {20, 17, "Enter the number of your choice (1-7):"};
 
 // The capital letters begin the items' words: List, Select, Add, Delete,
-// Write, Quit, Exit; Z undoes.
-constexpr std::string_view mainmenukeys = "LSADWQEZlsadwqez1234567\x1b";
+// Write, Quit, Exit; Z undoes; F, f and / find tasks.
+constexpr std::string_view mainmenukeys = "LSADWQEZlsadwqez1234567Ff/\x1b";
 
 }  // namespace
 
@@ -55,6 +56,10 @@ void mainmenu() {
       case '6': case 'q': case KEY_ESC: quitabandon(); break;
       case '7': case 'e': exitupdate(); break;
       case 'z': note = undolast(openproject); break;
+      case 'f': case '/':
+        showmenu(mainmenutexts, mainmenuitems, mainmenukeyline, mainmenuprompt);
+        findtasks();
+        break;
       default: break;
     }
   }

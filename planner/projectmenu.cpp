@@ -12,6 +12,7 @@
 #include "console/keys.h"
 #include "console/screen.h"
 #include "planner/filecommands.h"
+#include "planner/find.h"
 #include "planner/keyline.h"
 #include "planner/report.h"
 #include "planner/taskcard.h"
@@ -43,8 +44,9 @@ const ScreenText projectmenuitems[] = {
 constexpr ScreenText projectmenuprompt = {20, 17, "Enter the number of your choice (0-5):"};
 
 // The capitals of the items (Tasks, List, Add, Update, Print, Return), the
-// hidden file commands q, e and w, Move and Undo, and Esc.
-constexpr std::string_view projectmenukeys = "TLAUPRQEWMZtlauprqewmz012345\x1b";
+// hidden file commands q, e and w, Move and Undo, and Esc; F, f and /
+// find tasks.
+constexpr std::string_view projectmenukeys = "TLAUPRQEWMZtlauprqewmz012345Ff/\x1b";
 
 constexpr std::size_t maxtitle = 80;
 
@@ -111,6 +113,10 @@ void projectmenu(Project* project) {
       case 'e': exitupdate(); break;
       case 'm': note = movetask(project); break;
       case 'z': note = undolast(project); break;
+      case 'f': case '/':
+        showprojectmenu(heading);
+        findtasks();
+        break;
       default: return;  // 0, r, Esc
     }
   }

@@ -98,10 +98,12 @@ using DateParser = int16_t (*)(char* entry, char mode, std::size_t& used);
 constexpr int16_t REASONROW = 24;  // why the form came back
 
 // What the check of one entry found: the parser's result and, when the
-// entry holds "????????" or was not read to its end, why (for row 24).
+// entry holds "????????" or was not read to its end, why (for row 24), with
+// the entry as it was typed.
 struct DateCheck {
   int16_t result = DATEASTYPED;
   const char* reason = nullptr;
+  std::string typed;
 };
 
 constexpr const char* NOTADATE = "is not a date";
@@ -118,6 +120,13 @@ void blankentry(char* entry) { std::memcpy(entry, "        ", 9); }
 bool holdsnodate(const char* entry) {
   const std::string_view text(entry);
   return text.starts_with("????????") && text.find_first_not_of(' ', 8) == std::string_view::npos;
+}
+
+// The entry as typed, for row 24: case kept, trailing blanks removed.
+std::string astyped(const char* entry) {
+  std::string text(entry);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
 }
 
 bool hasunusedtext(const char* typed, std::size_t used) {
@@ -149,9 +158,9 @@ DateCheck checkdate(char* entry, char mode, DateParser parse) {
   copytext(typed, sizeof typed, entry);
   std::size_t used = 0;
   const int16_t result = parse(entry, mode, used);
-  if (result == DATENONE) return {result, rejection(typed, mode, parse)};
-  if (!hasunusedtext(typed, used)) return {result, nullptr};
-  return {std::max<int16_t>(result, DATECONVERTED), UNUSEDTEXT};
+  if (result == DATENONE) return {result, rejection(typed, mode, parse), astyped(typed)};
+  if (!hasunusedtext(typed, used)) return {result, nullptr, {}};
+  return {std::max<int16_t>(result, DATECONVERTED), UNUSEDTEXT, astyped(typed)};
 }
 
 // A milestone's Original date due is parsed even when blank, so that a blank
@@ -160,7 +169,28 @@ DateCheck checkmilestonedue(char* entry, DateParser parse) {
   if (!isblankentry(entry)) return checkdate(entry, 'b', parse);
   std::size_t used = 0;
   const int16_t result = parse(entry, 'b', used);
-  return {result, result == DATENONE ? MILESTONEDUE : nullptr};
+  return {result, result == DATENONE ? MILESTONEDUE : nullptr, {}};
+}
+
+constexpr std::size_t REASONWIDTH = 80;
+constexpr std::string_view CUTMARK = "...";
+
+// A rejection names the field, quotes the entry and says why:
+//   Current date due: "next fryday" is not a date
+// An entry too long for the row is cut, and ends in "..." within the quotes.
+// The note on an entry not read to its end names the field alone: the
+// date read stands in the field, and the note is long.
+std::string reasonline(std::string_view label, const DateCheck& check) {
+  const std::string_view reason = check.reason;
+  if (check.result != DATENONE) return std::string(label) + " " + std::string(reason);
+  std::string entry = check.typed;
+  const std::size_t frame = label.size() + reason.size() + 4;  // the blanks and quotes
+  const std::size_t room = REASONWIDTH > frame ? REASONWIDTH - frame : 0;
+  if (entry.size() > room) {
+    entry.resize(room > CUTMARK.size() ? room - CUTMARK.size() : 0);
+    entry += CUTMARK;
+  }
+  return std::string(label) + " \"" + entry + "\" " + std::string(reason);
 }
 
 // Row 24 after a check: the first entry left as "????????" and why, else
@@ -173,9 +203,9 @@ void showreason(const DateCheck (&checks)[DATECOUNT]) {
     if (!shown && check.reason) shown = &check;
   clearline(REASONROW);
   if (!shown) return;
-  const std::string_view label = formlabels[shown - checks];
   alertcolor();
-  showat(REASONROW, 1, std::string(label) + " " + shown->reason);
+  // The entry is the user's text: its control characters show as glyphs.
+  showstoredat(REASONROW, 1, reasonline(formlabels[shown - checks], *shown));
   normalcolor();
 }
 
@@ -190,7 +220,9 @@ DateCheck checkorigdue(TaskFormValues& form, DateParser parse) {
     form.milestonemark = false;
     return checkdate(entry, 'b', parse);
   }
+  // While the mark holds, the entry is the blank entry it stands for.
   const bool blank = isblankentry(entry) || form.milestonemark;
+  if (blank) blankentry(entry);
   const DateCheck check = checkmilestonedue(entry, parse);
   form.milestonemark = blank && check.result == DATENONE;
   return check;
@@ -374,3 +406,7 @@ void updatetask(Project* project) {
   Task* task = choosetask(project);
   if (task) updateform(project, task);
 }
+
+void updatechosen(Project* project, Task* task) { updateform(project, task); }
+
+const char* statusword(const Task* task) { return taskstatus(task); }

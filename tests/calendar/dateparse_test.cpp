@@ -380,6 +380,190 @@ TEST(ParseDate, EntriesPaddedToTheFieldWidthReadTheSame) {
   runpadded(std::begin(shiftcases), std::end(shiftcases), shiftdate);
 }
 
+// The entries people type besides the specified ones, for one today of
+// each kind: a Sunday, a Friday, the 31st of a month, 31 December and
+// 29 February. "next" and a weekday is never today (as GNU date reads it);
+// "next week/month/year" are "1 week" and so on, with the carry of months.
+constexpr const char* sunday = "27/01/17";
+constexpr const char* friday = "27/01/15";
+constexpr const char* march31 = "27/03/31";  // a Wednesday
+constexpr const char* dec31 = "26/12/31";    // a Thursday
+constexpr const char* feb29 = "28/02/29";    // a Tuesday
+
+const Case addedcases[] = {
+    // A Sunday.
+    {sunday, "next fri", 'b', "27/01/22", 2},
+    {sunday, "next friday", 'b', "27/01/22", 2},
+    {sunday, "next sun", 'b', "27/01/24", 2},  // never today
+    {sunday, "next mon", 'b', "27/01/18", 2},
+    {sunday, "next sat", 'b', "27/01/23", 2},
+    {sunday, "next week", 'b', "27/01/24", 2},
+    {sunday, "next month", 'b', "27/02/17", 2},
+    {sunday, "next year", 'b', "28/01/17", 2},
+    {sunday, "next day", 'b', "27/01/18", 2},
+    {sunday, "in 3 days", 'b', "27/01/20", 2},
+    {sunday, "in 2 weeks", 'b', "27/01/31", 2},
+    {sunday, "in 1 month", 'b', "27/02/17", 2},
+    {sunday, "in 2 years", 'b', "29/01/17", 2},
+    {sunday, "eom", 'b', "27/01/31", 2},
+    {sunday, "end of month", 'b', "27/01/31", 2},
+    {sunday, "eoy", 'b', "27/12/31", 2},
+    {sunday, "end of year", 'b', "27/12/31", 2},
+    {sunday, "2027-01-15", 'b', "27/01/15", 2},
+    {sunday, "2027-1-5", 'b', "27/01/05", 2},
+    // A Friday.
+    {friday, "next fri", 'b', "27/01/22", 2},
+    {friday, "next friday", 'b', "27/01/22", 2},  // never today
+    {friday, "next sun", 'b', "27/01/17", 2},
+    {friday, "next sat", 'b', "27/01/16", 2},
+    {friday, "next thu", 'b', "27/01/21", 2},
+    {friday, "next week", 'b', "27/01/22", 2},
+    {friday, "next month", 'b', "27/02/15", 2},
+    {friday, "next year", 'b', "28/01/15", 2},
+    {friday, "in 3 days", 'b', "27/01/18", 2},
+    {friday, "in 2 weeks", 'b', "27/01/29", 2},
+    {friday, "eom", 'b', "27/01/31", 2},
+    {friday, "eoy", 'b', "27/12/31", 2},
+    {friday, "2027-01-15", 'b', "27/01/15", 2},
+    // The 31st of a month into a month of 30 days.
+    {march31, "next fri", 'b', "27/04/02", 2},
+    {march31, "next wed", 'b', "27/04/07", 2},
+    {march31, "next thu", 'b', "27/04/01", 2},
+    {march31, "next week", 'b', "27/04/07", 2},
+    {march31, "next month", 'b', "27/05/01", 2},  // 31 April runs into May
+    {march31, "in 1 month", 'b', "27/05/01", 2},
+    {march31, "next year", 'b', "28/03/31", 2},
+    {march31, "in 3 days", 'b', "27/04/03", 2},
+    {march31, "in 2 weeks", 'b', "27/04/14", 2},
+    {march31, "eom", 'b', "27/03/31", 2},
+    {march31, "end of month", 'p', "27/03/31", 2},  // today, so not after it
+    {march31, "eoy", 'b', "27/12/31", 2},
+    {march31, "2027-04-30", 'b', "27/04/30", 2},
+    {march31, "2027-04-31", 'b', "????????", 3},
+    // 31 December.
+    {dec31, "next fri", 'b', "27/01/01", 2},
+    {dec31, "next thu", 'b', "27/01/07", 2},
+    {dec31, "next week", 'b', "27/01/07", 2},
+    {dec31, "next month", 'b', "27/01/31", 2},
+    {dec31, "next year", 'b', "27/12/31", 2},
+    {dec31, "next day", 'b', "27/01/01", 2},
+    {dec31, "in 3 days", 'b', "27/01/03", 2},
+    {dec31, "in 2 weeks", 'b', "27/01/14", 2},
+    {dec31, "in 13 months", 'b', "28/01/31", 2},
+    {dec31, "eom", 'b', "26/12/31", 2},
+    {dec31, "eoy", 'b', "26/12/31", 2},
+    {dec31, "end of year", 'p', "26/12/31", 2},
+    {dec31, "2026-12-31", 'b', "26/12/31", 2},
+    // 29 February.
+    {feb29, "next fri", 'b', "28/03/03", 2},
+    {feb29, "next tue", 'b', "28/03/07", 2},
+    {feb29, "next wed", 'b', "28/03/01", 2},
+    {feb29, "next week", 'b', "28/03/07", 2},
+    {feb29, "next month", 'b', "28/03/29", 2},
+    {feb29, "next year", 'b', "29/03/01", 2},  // 2029 has no 29 February
+    {feb29, "in 1 year", 'b', "29/03/01", 2},
+    {feb29, "in 4 years", 'b', "32/02/29", 2},
+    {feb29, "in 3 days", 'b', "28/03/03", 2},
+    {feb29, "eom", 'b', "28/02/29", 2},
+    {feb29, "end of month", 'b', "28/02/29", 2},
+    {feb29, "eoy", 'b', "28/12/31", 2},
+    {feb29, "2028-02-29", 'b', "28/02/29", 2},
+    {feb29, "2027-02-29", 'b', "????????", 3},  // 2027 is no leap year
+    {feb29, "2100-02-29", 'b', "????????", 3},
+    // Words in any case, as the specified ones.
+    {friday, "Next Friday", 'b', "27/01/22", 2},
+    {friday, "NEXT WEEK", 'b', "27/01/22", 2},
+    {friday, "In 3 Days", 'b', "27/01/18", 2},
+    {friday, "EOM", 'b', "27/01/31", 2},
+    {friday, "End Of Year", 'b', "27/12/31", 2},
+    {friday, "next   friday", 'b', "27/01/22", 2},
+    {friday, "in  2  weeks", 'b', "27/01/29", 2},
+    {friday, "next mont", 'b', "27/01/18", 2},    // Monday, as "mont" alone
+    {friday, "next monthly", 'b', "27/02/15", 2},  // next month, as "monthly" alone
+    // The modes: these words name days after today.
+    {friday, "next fri", 'p', "????????", 3},
+    {friday, "next fri", 'f', "27/01/22", 2},
+    {friday, "next week", 'p', "????????", 3},
+    {friday, "in 3 days", 'p', "????????", 3},
+    {friday, "in 3 days", 'f', "27/01/18", 2},
+    {friday, "eom", 'p', "????????", 3},
+    {friday, "eoy", 'f', "27/12/31", 2},
+    {friday, "2027-01-14", 'p', "27/01/14", 2},
+    {friday, "2027-01-16", 'p', "????????", 3},
+    {friday, "2027-01-14", 'f', "????????", 3},
+    // The window of years.
+    {"79/12/31", "next fri", 'b', "????????", 3},  // 2080
+    {"79/06/15", "next year", 'b', "????????", 3},
+    {"79/06/15", "eoy", 'b', "79/12/31", 2},
+    {friday, "1980-01-01", 'b', "80/01/01", 2},
+    {friday, "2079-12-31", 'b', "79/12/31", 2},
+    {friday, "1979-12-31", 'b', "????????", 3},
+    {friday, "2080-01-01", 'b', "????????", 3},
+    // Entries that begin like the added forms but are none of them.
+    {friday, "next fryday", 'b', "????????", 3},
+    {friday, "next", 'b', "????????", 3},
+    {friday, "next 2 weeks", 'b', "????????", 3},
+    {friday, "next nov", 'b', "????????", 3},
+    {friday, "nextweek", 'b', "????????", 3},
+    {friday, "in 3", 'b', "????????", 3},
+    {friday, "in three days", 'b', "????????", 3},
+    {friday, "in -3 days", 'b', "????????", 3},
+    {friday, "in +3 days", 'b', "????????", 3},
+    {friday, "in 0 days", 'b', "????????", 3},
+    {friday, "in 3days", 'b', "????????", 3},
+    {friday, "in", 'b', "????????", 3},
+    {friday, "inch", 'b', "????????", 3},
+    {friday, "end", 'b', "????????", 3},
+    {friday, "end month", 'b', "????????", 3},
+    {friday, "end of week", 'b', "????????", 3},
+    {friday, "end of day", 'b', "????????", 3},
+    {friday, "ending", 'b', "????????", 3},
+    {friday, "eomx", 'b', "????????", 3},
+    {friday, "-next fri", 'b', "????????", 3},  // a sign hides a word, as in "-fri"
+    {friday, "2027-02-30", 'b', "????????", 3},
+    {friday, "2027-13-01", 'b', "????????", 3},
+    {friday, "2027-00-10", 'b', "????????", 3},
+    {friday, "2027-01-00", 'b', "????????", 3},
+    {friday, "2027-001-05", 'b', "????????", 3},
+    {friday, "2027-01-155", 'b', "????????", 3},
+    {friday, "2027-01", 'b', "????????", 3},
+    {friday, "2027--01", 'b', "????????", 3},
+    {friday, "27-01-15", 'b', "????????", 3},  // two digits are no ISO year
+    {friday, "15-01-27", 'b', "????????", 3},
+    {friday, "0027-01-15", 'b', "????????", 3},
+    {friday, "+2027-01-15", 'b', "????????", 3},
+    // The specified forms these words stand beside read as before.
+    {friday, "2027/02/30", 'b', "27/02/30", 2},  // a numeric date is not checked
+    {friday, "fri", 'b', "27/01/22", 2},
+    {friday, "fri", 'p', "27/01/08", 2},
+    {friday, "month", 'b', "27/02/15", 2},
+    {friday, "week", 'b', "27/01/22", 2},
+    {friday, "nov 17", 'b', "27/11/17", 2},
+    {friday, "dec 25", 'b', "27/12/25", 2},
+};
+
+TEST(ParseDate, AddedFormsForTodaysOfEachKind) {
+  runcases(std::begin(addedcases), std::end(addedcases), parsedate);
+  runpadded(std::begin(addedcases), std::end(addedcases), parsedate);
+}
+
+// The added forms behind a typed date and a sign count from that date.
+const Case addedshiftcases[] = {
+    {friday, "27/01/15 +next fri", 'b', "27/01/22", 2},
+    {friday, "27/03/31 +next month", 'b', "27/05/01", 2},
+    {friday, "27/01/15 +in 2 weeks", 'b', "27/01/29", 2},
+    {friday, "28/02/10 +eom", 'b', "28/02/29", 2},
+    {friday, "26/06/01 +end of year", 'b', "26/12/31", 2},
+    {friday, "27/01/15 +2027-02-01", 'b', "27/02/01", 2},
+    {friday, "27/01/08 +next fri", 'p', "????????", 3},  // counted forward from the typed date
+    {friday, "27/01/15 -next fri", 'b', "????????", 3},
+    {friday, "2027-01-15", 'b', "27/01/15", 2},  // no sign: read whole
+};
+
+TEST(ShiftDate, AddedFormsCountFromTheTypedDate) {
+  runcases(std::begin(addedshiftcases), std::end(addedshiftcases), shiftdate);
+}
+
 // Random entries of up to 30 characters, built from the parser's own
 // vocabulary and from stray bytes.
 std::string randomentry(std::mt19937& rng) {
@@ -387,7 +571,8 @@ std::string randomentry(std::mt19937& rng) {
       "/",   " ",   "+",     "-",      ",",    "0",    "1",      "12",       "31",   "32",  "89",
       "99",  "00",  "1999",  "2079",   "2080", "1979", "32767",  "65535",    "99999", "day", "week",
       "month", "year", "today", "tomorrow", "yesterday", "yy/mm/dd", "mon", "fri", "sat", "feb",
-      "nov", "december", "89/11/17", "00/01/01", "79/12/31", "x"};
+      "nov", "december", "89/11/17", "00/01/01", "79/12/31", "x",
+      "next", "in", "end", "of", "eom", "eoy", "2027-", "1999-", "-2-", "-29", "-31"};
   std::uniform_int_distribution<int> kind(0, 9);
   std::uniform_int_distribution<std::size_t> token(0, std::size(tokens) - 1);
   std::uniform_int_distribution<int> byte(1, 255);
@@ -468,6 +653,12 @@ TEST(ParseDate, UsedCountsWhatTheResultWasReadFrom) {
       {"26/12/30 -2 day x", shiftdateused, 2, "26/12/28", 15},
       {"26/12/30 +today foo", shiftdateused, 0, "26/12/30", 15},
       {"26/12/30 foo", shiftdateused, 1, "26/12/30", 8},  // no sign: read as parsedate
+      {"next friday soon", parsedateused, 2, "26/12/25", 11},
+      {"in 3 days later", parsedateused, 2, "26/12/25", 9},
+      {"end of month x", parsedateused, 2, "26/12/31", 12},
+      {"eom x", parsedateused, 2, "26/12/31", 3},
+      {"2027-01-15T10:00", parsedateused, 2, "27/01/15", 10},
+      {"26/12/30 +next fri x", shiftdateused, 2, "27/01/01", 18},
   };
   for (const UsedCase& c : cases) {
     SCOPED_TRACE(std::string("'") + c.entry + "'" + (c.parse == shiftdateused ? " shifted" : ""));

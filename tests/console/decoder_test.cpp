@@ -22,6 +22,7 @@ std::string keyname(KeyCode code) {
       {KEY_UP, "Up"},         {KEY_DOWN, "Down"},   {KEY_LEFT, "Left"},     {KEY_RIGHT, "Right"},
       {KEY_DELETE, "Delete"}, {KEY_HOME, "Home"},   {KEY_END, "End"},       {KEY_PGUP, "PgUp"},
       {KEY_PGDN, "PgDn"},     {KEY_INSERT, "Insert"}, {KEY_F11, "F11"},     {KEY_F12, "F12"},
+      {KEY_CTRLEND, "Ctrl-End"},
   };
   for (const Named& n : named)
     if (n.code == code) return n.name;
@@ -74,6 +75,12 @@ TEST(KeyDecoder, KeysOfXtermAndTheLinuxConsole) {
       {"\x1b[1~\x1b[4~\x1b[7~\x1b[8~", "Home End Home End", "Linux console and rxvt Home, End"},
       {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", "Insert Delete PgUp PgDn", "Insert Delete PgUp PgDn"},
       {"\x1b[3;5~", "Delete", "Ctrl-Delete is Delete"},
+      {"\x1b[1;5F", "Ctrl-End", "xterm and VTE Ctrl-End"},
+      {"\x1b[1;6F\x1b[1;7F", "Ctrl-End Ctrl-End", "Ctrl-End with Shift or Alt as well"},
+      {"\x1b[4;5~\x1b[8;5~\x1b[8^", "Ctrl-End Ctrl-End Ctrl-End", "Ctrl-End as vt220 and rxvt keys"},
+      {"\x1b[1;2F\x1b[1;3F\x1bOF\x1b[4~", "End End End End", "End with Shift or Alt is End"},
+      {"\x1b[1;5H\x1b[7^\x1b[2;5~", "Home Home Insert", "Ctrl-Home and Ctrl-Insert are Home and Insert"},
+      {"\x1b[5F", "", "End's parameters are none or 1;modifiers"},
       {"\x1bOP\x1bOQ\x1bOR\x1bOS", "F1 F2 F3 F4", "xterm F1-F4"},
       {"\x1b[1;2P\x1b[11~\x1b[14~", "F1 F1 F4", "F1 with Shift, vt220 F1 and F4"},
       {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", "F5 F6 F7 F8 F9 F10", "F5-F10"},

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <chrono>
 #include <optional>
@@ -18,6 +19,10 @@ namespace {
 
 const std::string UP = "\x1b[A", DOWN = "\x1b[B", RIGHT = "\x1b[C", LEFT = "\x1b[D";
 const std::string DELETE = "\x1b[3~", F1 = "\x1bOP", HOME = "\x1b[H";
+// The editing keys as xterm and VTE send them, and as the Linux console and
+// application mode send Home and End.
+const std::string END = "\x1b[F", INS = "\x1b[2~", CTRLEND = "\x1b[1;5F";
+const std::string LINUXHOME = "\x1b[1~", LINUXEND = "\x1b[4~", APPHOME = "\x1bOH", APPEND = "\x1bOF";
 const std::string ESC = "\x1b";
 const std::string CTRLQ = "\x11", CTRLS = "\x13", CTRLW = "\x17";
 
@@ -127,7 +132,48 @@ const KeyCase keycases[] = {
       {"text: Right on the 30th cell moves on", "\r" + repeat(RIGHT, 30), Cell{5, 30}, 0, ESC,
        formresult(0, 42, 0)},
       {"text: a function key rings", "\r" + F1, Cell{4, 30}, 1, ESC, formresult(0, 42, 0)},
-      {"text: Home rings", "\r" + HOME, Cell{4, 30}, 1, ESC, formresult(0, 42, 0)},
+      // The editing keys of a text field: Home, End, Ctrl-End, Ins.
+      {"text: Home goes to the first cell", "\r" + RIGHT + RIGHT + HOME, Cell{4, 30}, 0, ESC,
+       formresult(0, 42, 0)},
+      {"text: Linux console Home", "\r" + RIGHT + LINUXHOME, Cell{4, 30}, 0, ESC, formresult(0, 42, 0)},
+      {"text: application Home", "\r" + RIGHT + APPHOME, Cell{4, 30}, 0, ESC, formresult(0, 42, 0)},
+      {"text: End goes after the last character", "\r" + END, Cell{4, 33}, 0, ESC, formresult(0, 42, 0)},
+      {"text: Linux console End", "\r" + LINUXEND, Cell{4, 33}, 0, ESC, formresult(0, 42, 0)},
+      {"text: application End", "\r" + APPEND, Cell{4, 33}, 0, ESC, formresult(0, 42, 0)},
+      {"text: End goes after a blank within the text", "\r" + END + " d" + LEFT + LEFT + HOME + END,
+       Cell{4, 35}, 0, ESC, formresult(0, 42, 0), text1("abc d")},
+      {"text: End on a full field goes to its last cell", "\r" + repeat("x", 30) + UP + END, Cell{4, 59},
+       0, ESC, formresult(0, 42, 0), text1(repeat("x", 30))},
+      {"text: End on a blank field goes to its first cell", "\r" + CTRLEND + END, Cell{4, 30}, 0, ESC,
+       formresult(0, 42, 0), text1("")},
+      {"text: Ctrl-End blanks the rest, the cursor stays", "\r" + RIGHT + CTRLEND, Cell{4, 31}, 0, ESC,
+       formresult(0, 42, 0), text1("a")},
+      {"text: typing after Ctrl-End", "\r" + RIGHT + CTRLEND + "x", Cell{4, 32}, 0, ESC,
+       formresult(0, 42, 0), text1("ax")},
+      {"text: Ins inserts, the rest moves right", "\r" + INS + "XY", Cell{4, 32}, 0, ESC,
+       formresult(0, 42, 0), text1("XYabc")},
+      {"text: Ins again overwrites", "\r" + INS + "X" + INS + "Y", Cell{4, 32}, 0, ESC,
+       formresult(0, 42, 0), text1("XYbc")},
+      {"text: insert within the text", "\r" + RIGHT + INS + "-", Cell{4, 32}, 0, ESC,
+       formresult(0, 42, 0), text1("a-bc")},
+      {"text: insert into a full field rings and loses nothing",
+       "\r" + repeat("x", 29) + "y" + UP + INS + "z", Cell{4, 30}, 1, ESC, formresult(0, 42, 0),
+       text1(repeat("x", 29) + "y")},
+      {"text: insert until the field is full, then it rings", "\r" + INS + repeat("q", 27) + "r",
+       Cell{4, 57}, 1, ESC, formresult(0, 42, 0), text1(repeat("q", 27) + "abc")},
+      {"text: insert on the last cell moves on as typing does", "\r" + END + INS + repeat("q", 27),
+       Cell{5, 30}, 0, ESC, formresult(0, 42, 0), text1("abc" + repeat("q", 27))},
+      {"text: the insert mode stays from field to field", "\r" + INS + "\r\rQ", Cell{6, 31}, 0, ESC,
+       formresult(0, 42, 0, "Qxy  ")},
+      {"text: Backspace and arrows still only move while inserting", "\r" + INS + "X" + LEFT + RIGHT + "Y",
+       Cell{4, 32}, 0, ESC, formresult(0, 42, 0), text1("XYabc")},
+      {"text: Delete moves left while inserting", "\r" + INS + "XY" + DELETE + "Z", Cell{4, 32}, 0, ESC,
+       formresult(0, 42, 0), text1("XZYabc")},
+      // The number and yes/no fields keep their table: the editing keys ring.
+      {"number: Home, End, Ctrl-End and Ins ring", HOME + END + CTRLEND + INS + "7\r", Cell{4, 30}, 4, ESC,
+       formresult(0, 7, 0)},
+      {"flag: Home, End, Ctrl-End and Ins ring", "\r\r" + HOME + END + CTRLEND + INS, Cell{5, 30}, 4, ESC,
+       formresult(0, 42, 0)},
       // A form feed written as it is would move the cursor a row down.
       {"text: a control character is typed", "\r\x0c", Cell{4, 31}, 0, ESC, formresult(0, 42, 0),
        "t1=[^Lbc" + std::string(27, ' ') + "]"},
@@ -259,6 +305,113 @@ TEST(FieldEditor, FieldShowsTheCursorAfterAKeyWaitHidIt) {
   EXPECT_EQ(cursorvisibility(demo.term.output()), 'h');
 }
 
+// Every form starts overwriting: Ins in one pass does not carry into the
+// next, where the full field "hello" is typed over.
+TEST(FieldEditor, EveryFormStartsInOverwrite) {
+  Demo demo("again");
+  ASSERT_TRUE(demo.ready);
+  ASSERT_TRUE(demo.term.waitcursor(3, 30));
+  demo.term.type(INS + CTRLQ);
+  ASSERT_TRUE(demo.term.waitrow(1, "PASS 2 ")) << demo.term.screen();
+  ASSERT_TRUE(demo.term.waitcursor(3, 30));
+  demo.term.type("J" + ESC);
+  ASSERT_TRUE(demo.term.waitrow(20, "r=")) << demo.term.screen();
+  EXPECT_EQ(demo.row(20), "r=0 n=0 t=[Jello] passes=2");
+  EXPECT_EQ(demo.bells(), 0);
+}
+
+// What the editing keys do to the text shows in the field's cells.
+TEST(FieldEditor, InsertAndCtrlEndShowInTheField) {
+  Demo demo("form");
+  ASSERT_TRUE(demo.ready);
+  ASSERT_TRUE(demo.term.waitcursor(3, 30));
+  demo.term.type("\r" + INS + "XY");
+  ASSERT_TRUE(demo.term.waitcursor(4, 32));
+  demo.term.waitquiet();
+  EXPECT_EQ(demo.term.row(4).substr(29, 30), "XYabc" + std::string(25, ' '));
+  EXPECT_EQ(demo.term.bg(4, 34), 6) << "in the input colours";
+  demo.term.type(HOME + RIGHT + CTRLEND);
+  ASSERT_TRUE(demo.term.waitcursor(4, 31));
+  demo.term.waitquiet();
+  EXPECT_EQ(demo.term.row(4).substr(29, 30), "X" + std::string(29, ' '));
+  EXPECT_EQ(demo.term.bg(4, 59), 6);
+  EXPECT_EQ(demo.term.row(4).substr(59), std::string(21, ' ')) << "nothing past the field";
+}
+
+// The cursor's shape written last from offset from on: '2' a block, '0' the
+// terminal's own, ' ' none written.
+char cursorshape(const std::string& output, size_t from = 0) {
+  for (size_t i = output.size(); i-- > from;) {
+    if (output.compare(i, 2, "\x1b[") == 0 && output.compare(i + 3, 2, " q") == 0) return output[i + 2];
+  }
+  return ' ';
+}
+
+// Inserting shows a block cursor; overwriting, leaving the form and ending
+// the program give the terminal's own shape back.
+TEST(FieldEditor, BlockCursorWhileInserting) {
+  Demo demo("form");
+  ASSERT_TRUE(demo.ready);
+  ASSERT_TRUE(demo.term.waitcursor(3, 30));
+  EXPECT_EQ(cursorshape(demo.term.output()), ' ') << "a form that never inserts leaves the shape alone";
+  demo.term.type("\r" + INS);
+  ASSERT_TRUE(demo.term.waitoutput("\x1b[2 q"));
+  demo.term.waitquiet();
+  EXPECT_EQ(cursorshape(demo.term.output()), '2');
+  const size_t before = demo.term.output().size();
+  demo.term.type(INS);
+  ASSERT_TRUE(demo.term.waitoutput("\x1b[0 q", before));
+  demo.term.type(INS + "z");
+  ASSERT_TRUE(demo.term.waitcursor(4, 31));
+  demo.term.waitquiet();
+  EXPECT_EQ(cursorshape(demo.term.output()), '2');
+  const size_t inserting = demo.term.output().size();
+  demo.term.type(ESC);  // the form ends while inserting
+  ASSERT_TRUE(demo.term.waitrow(20, "r=0")) << demo.term.screen();
+  demo.term.waitquiet();
+  EXPECT_EQ(cursorshape(demo.term.output(), inserting), '0');
+  EXPECT_EQ(demo.row(21), text1("zabc"));
+}
+
+// A program ended while a field inserts gives the shape back as it gives
+// back the rest of the terminal.
+TEST(FieldEditor, CursorShapeIsGivenBackWhenTheProgramIsEnded) {
+  Demo demo("form");
+  ASSERT_TRUE(demo.ready);
+  ASSERT_TRUE(demo.term.waitcursor(3, 30));
+  demo.term.type("\r" + INS);
+  ASSERT_TRUE(demo.term.waitoutput("\x1b[2 q"));
+  demo.term.waitquiet();
+  const size_t inserting = demo.term.output().size();
+  demo.term.signal(SIGTERM);
+  EXPECT_EQ(demo.term.waitexit(), 1);
+  EXPECT_EQ(cursorshape(demo.term.output(), inserting), '0');
+  EXPECT_NE(demo.term.output().find("\x1b[?25h", inserting), std::string::npos) << "with the rest of the reset";
+}
+
+// A stop while inserting gives the shell the terminal's own shape; once
+// continued, the field inserts with a block cursor again.
+TEST(FieldEditor, BlockCursorComesBackAfterAStop) {
+  TermHarness term;
+  ASSERT_TRUE(term.startjob({FORMDEMO_PATH, "form"}));
+  ASSERT_TRUE(term.waitcursor(3, 30));
+  term.type("\r" + INS);
+  ASSERT_TRUE(term.waitoutput("\x1b[2 q"));
+  term.waitquiet();
+  const size_t inserting = term.output().size();
+  term.signal(SIGTSTP);
+  ASSERT_TRUE(term.waitoutput("\x1b[0 q", inserting));
+  term.waitquiet();
+  const size_t stopped = term.output().size();
+  term.signal(SIGCONT);
+  ASSERT_TRUE(term.waitoutput("\x1b[2 q", stopped));
+  term.type("z");
+  ASSERT_TRUE(term.waitcursor(4, 31));
+  EXPECT_EQ(term.row(4).substr(29, 5), "zabc ") << "still inserting";
+  term.type(ESC);
+  ASSERT_TRUE(term.waitrow(20, "r=0")) << term.screen();
+}
+
 // The same two fields shown again after every pass, 60 times on one screen:
 // every pass is edited, and the previous-field key still reaches the text.
 TEST(FieldEditor, FormShownAgainSixtyTimesStaysEditable) {
@@ -309,6 +462,9 @@ TEST(MenuChoice, KeysGiveTheChoiceOrRingAndWait) {
       {"a rejected Esc resumes at the field", "choicenoesc", {ESC, ESC, "\r"}, -1, 3},
       {"sixty rejected keys, then a choice", "choice", {repeat("x", 60), "2"}, '2', 60},
       {"a rejected key then Enter chooses what the field shows", "choicenoesc", {"x", "\r"}, -1, 2},
+      // The prompt's cell holds a choice, not a text: the editing keys ring.
+      {"Ins rings and the next digit is still the choice", "choice", {INS, "3"}, '3', 1},
+      {"Home, End and Ctrl-End ring", "choice", {HOME, END, CTRLEND, "2"}, '2', 3},
   };
   for (const ChoiceCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -262,11 +262,13 @@ TEST_F(ProgramEntry, BannerAndLoadMessagesPrecedeTheMenu) {
   ASSERT_TRUE(atmainmenu());
 }
 
+// A first argument that begins with "--" and is no option is refused
+// instead (the command line's tests): --HELP, --versionx, --report=1.
 TEST_F(ProgramEntry, FirstArgumentOtherThanDashFIsIgnored) {
   usefixture("overdue.dat");
   for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"-F"}, {"-fx"}, {"x", "-f"}, {"x", "--help"}, {"-H"}, {"--HELP"}, {"--versionx"},
-        {"x", "--report"}, {"--report=1"}, {"-report"}}) {
+       {std::vector<std::string>{"-F"}, {"-fx"}, {"x", "-f"}, {"x", "--help"}, {"-H"}, {"--"}, {"--", "--report"},
+        {"x", "--report"}, {"-report"}}) {
     TermHarness fresh;
     std::vector<std::string> argv = {FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -276,6 +278,12 @@ TEST_F(ProgramEntry, FirstArgumentOtherThanDashFIsIgnored) {
     fresh.waitquiet();
     fresh.type("7");
     EXPECT_EQ(fresh.waitexit(), 0);
+  }
+  for (const char* refused : {"--HELP", "--versionx", "--report=1"}) {
+    TermHarness fresh;
+    ASSERT_TRUE(fresh.start({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH, refused}, {"ORG_DATA=" + folder.string()}));
+    EXPECT_EQ(fresh.waitexit(), 2) << refused;
+    EXPECT_EQ(fresh.output(), "duebook: unknown option " + std::string(refused) + " (see duebook --help)\r\n");
   }
 }
 

@@ -309,9 +309,9 @@ TEST_F(Terminal, HelpOnTwentyFourRowsPutsTheLastRowBack) {
   }
   ASSERT_TRUE(run.waitcursor(12, 22)) << run.screen();
   run.type("xyzzy\x11");  // Ctrl-Q: the form is checked and comes back
-  ASSERT_TRUE(run.waitrow(24, "Scheduled start: is not a date")) << run.screen();
+  ASSERT_TRUE(run.waitrow(24, "Scheduled start: \"xyzzy\" is not a date")) << run.screen();
   expecthelpandback(run);
-  EXPECT_TRUE(run.waitrow(24, "Scheduled start: is not a date", 100)) << run.screen();
+  EXPECT_TRUE(run.waitrow(24, "Scheduled start: \"xyzzy\" is not a date", 100)) << run.screen();
 }
 
 // A resize, and a stop from outside followed by fg, each draw the screen

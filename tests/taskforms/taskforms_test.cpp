@@ -5,6 +5,7 @@
 // memory).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -24,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* TODAY = "2026-12-22 12:00:00";
+constexpr const char* TODAY = plannerdriver::fixedmoment;
 constexpr const char* IN1989 = "1989-06-15 12:00:00";
 constexpr const char* CTRLQ = "\x11";  // ends a form past its last field
 constexpr const char* ESC = "\x1b";
@@ -97,8 +98,7 @@ class TaskForms : public ::testing::Test {
   // Every start gets a terminal of its own.
   void startdriver(const char* form, const char* today = TODAY) {
     term = std::make_unique<TermHarness>();
-    ASSERT_TRUE(term->start({FIXEDTIME_PATH, today, TASKFORMDRIVER_PATH, form},
-                           {"ORG_DATA=" + dir.string()}));
+    ASSERT_TRUE(plannerdriver::startplanner(*term, TASKFORMDRIVER_PATH, dir, {form}, today));
   }
   void startnew(const char* today = TODAY) {
     startdriver("new", today);
@@ -320,6 +320,28 @@ INSTANTIATE_TEST_SUITE_P(
                 IN1989,
                 {{retype(SCHED, "89/01/05foo"), SCHED, "89/01/05"}, STORED},
                 daterecord({"89/01/05", "", "", "", ""})},
+        // The added date entries, today Tuesday 22 December 2026: each is
+        // shown converted, then stored.
+        AddCase{"NextFridayIsConvertedThenStored",
+                TODAY,
+                {{retype(CUR, "Next Friday"), CUR, "26/12/25"}, STORED},
+                daterecord({"", "", "", "", "26/12/25"})},
+        AddCase{"IsoDateIsConvertedThenStored",
+                TODAY,
+                {{retype(SCHED, "2027-1-5"), SCHED, "27/01/05"}, STORED},
+                daterecord({"27/01/05", "", "", "", ""})},
+        AddCase{"InThreeDaysIsConvertedThenStored",
+                TODAY,
+                {{retype(ORIG, "in 3 days"), ORIG, "26/12/25"}, STORED},
+                daterecord({"", "", "", "26/12/25", ""})},
+        AddCase{"EndOfMonthIsConvertedThenStored",
+                TODAY,
+                {{retype(CUR, "end of month"), CUR, "26/12/31"}, STORED},
+                daterecord({"", "", "", "", "26/12/31"})},
+        AddCase{"NextYearIsConvertedThenStored",
+                TODAY,
+                {{retype(CUR, "NEXT YEAR"), CUR, "27/12/22"}, STORED},
+                daterecord({"", "", "", "", "27/12/22"})},
         AddCase{"MilestoneDueWithTextBehindItComesBack",
                 TODAY,
                 {{walk({{ORIG, "26/12/30 soon"}, {MILESTONE, "y"}}), ORIG, "26/12/30"}, STORED},
@@ -367,42 +389,76 @@ INSTANTIATE_TEST_SUITE_P(
     Forms, RejectedDateReasons,
     ::testing::Values(
         ReasonCase{"ScheduledStartNotADate", "new", 0, retype(SCHED, "xyzzy"), SCHED,
-                   "Scheduled start: is not a date"},
+                   "Scheduled start: \"xyzzy\" is not a date"},
         ReasonCase{"DateStartedTomorrow", "new", 0, retype(STARTED, "tomorrow"), STARTED,
-                   "Date started: must not be after today"},
+                   "Date started: \"tomorrow\" must not be after today"},
         ReasonCase{"DateEndedAfterToday", "new", 0, retype(ENDED, "26/12/23"), ENDED,
-                   "Date ended: must not be after today"},
+                   "Date ended: \"26/12/23\" must not be after today"},
         ReasonCase{"DateEndedNotADate", "new", 0, retype(ENDED, "26/13/45"), ENDED,
-                   "Date ended: is not a date"},
+                   "Date ended: \"26/13/45\" is not a date"},
         ReasonCase{"MilestoneWithoutOriginalDue", "new", 0, walk({{MILESTONE, "y"}}), ORIG,
-                   "Original date due: a milestone needs an Original date due"},
+                   "Original date due: \"\" a milestone needs an Original date due"},
         ReasonCase{"MilestoneOriginalDueNotADate", "new", 0,
                    walk({{ORIG, "someday"}, {MILESTONE, "y"}}), ORIG,
-                   "Original date due: is not a date"},
+                   "Original date due: \"someday\" is not a date"},
         ReasonCase{"CurrentDueNotADate", "new", 0, retype(CUR, "13/13/13"), CUR,
-                   "Current date due: is not a date"},
+                   "Current date due: \"13/13/13\" is not a date"},
         ReasonCase{"FirstOfTwoRejectedFields", "new", 0,
                    walk({{STARTED, "xyzzy"}, {ENDED, "tomorrow"}}), STARTED,
-                   "Date started: is not a date"},
+                   "Date started: \"xyzzy\" is not a date"},
         ReasonCase{"RejectionBeforeAnEarlierUnusedText", "new", 0,
                    walk({{SCHED, "26/12/30 x"}, {CUR, "xyzzy"}}), CUR,
-                   "Current date due: is not a date"},
+                   "Current date due: \"xyzzy\" is not a date"},
         ReasonCase{"UpdateDateEndedTomorrow", "update", 0, retype(ENDED, "tomorrow"), ENDED,
-                   "Date ended: must not be after today"},
+                   "Date ended: \"tomorrow\" must not be after today"},
         ReasonCase{"UpdateMilestoneOriginalDueCleared", "update", 1, retype(ORIG, " "), ORIG,
-                   "Original date due: a milestone needs an Original date due"},
+                   "Original date due: \"\" a milestone needs an Original date due"},
+        // The entry is quoted as typed: its case kept, the blanks that fill
+        // the field removed, blanks within it kept.
+        ReasonCase{"QuotedWithItsCaseKept", "new", 0, retype(CUR, "Next Fryday"), CUR,
+                   "Current date due: \"Next Fryday\" is not a date"},
+        ReasonCase{"QuotedWithBlanksWithinKept", "new", 0, retype(SCHED, "in  three days  "), SCHED,
+                   "Scheduled start: \"in  three days\" is not a date"},
+        ReasonCase{"QuotedAddedFormAfterToday", "new", 0, retype(STARTED, "Next Fri"), STARTED,
+                   "Date started: \"Next Fri\" must not be after today"},
+        ReasonCase{"QuotedIsoDateTheMonthLacks", "new", 0, retype(ENDED, "2026-02-30"), ENDED,
+                   "Date ended: \"2026-02-30\" is not a date"},
+        // A whole field of text does not fit beside the longest reason: it
+        // is cut, and the row ends at column 80.
+        ReasonCase{"QuotedEntryCutToTheRow", "update", 0,
+                   retype(STARTED, "26/12/10 +1 week and then more"), STARTED,
+                   "Date started: \"26/12/10 +1 week a...\" must not count forward from the date typed"},
         // Counted forward from a typed date, a started date is refused even
         // when the result is before today.
         ReasonCase{"UpdateOffsetForwardInDateStarted", "update", 0,
                    retype(STARTED, "26/12/10 +1 week"), STARTED,
-                   "Date started: must not count forward from the date typed"}),
+                   "Date started: \"26/12/10 +1 week\" must not count forward from the date typed"}),
     [](const ::testing::TestParamInfo<ReasonCase>& info) { return std::string(info.param.name); });
+
+// A milestone's blank Original date due passed again unchanged: the
+// "????????" stands for the blank entry, and row 24 still says so.
+TEST_F(TaskForms, MilestoneReasonStaysOnTheNextPass) {
+  writedat("hGarden\n");
+  startnew();
+  const std::string reason = "Original date due: \"\" a milestone needs an Original date due";
+  term->type(walk({{MILESTONE, "y"}}));
+  ASSERT_TRUE(showsagain(ORIG, "????????")) << term->screen();
+  ASSERT_TRUE(term->waitrow(24, reason)) << term->screen();
+  term->type(retype(SCHED, "xyzzy"));
+  ASSERT_TRUE(term->waitrow(24, "Scheduled start:")) << term->screen();
+  term->type(retype(SCHED, " "));
+  ASSERT_TRUE(term->waitrow(24, reason)) << term->screen();
+  EXPECT_EQ(term->row(24), pad(reason, 80));
+  EXPECT_EQ(entryshown(ORIG), pad("????????", 30));
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+}
 
 TEST_F(TaskForms, ReasonIsClearedWhenTheFormComesBackWithoutARejection) {
   writedat("hGarden\n");
   startnew();
   term->type(retype(SCHED, "xyzzy"));
-  ASSERT_TRUE(term->waitrow(24, "Scheduled start: is not a date")) << term->screen();
+  ASSERT_TRUE(term->waitrow(24, "Scheduled start: \"xyzzy\" is not a date")) << term->screen();
   term->type(retype(SCHED, "tomorrow"));
   ASSERT_TRUE(showsagain(SCHED, "26/12/23")) << term->screen();
   EXPECT_EQ(term->row(24), std::string(80, ' ')) << term->screen();
@@ -755,12 +811,127 @@ TEST_F(TaskForms, UpdateMilestoneSetBackToNoStoresTheBlankOriginalDue) {
     startupdate(1);
     term->type(c.firstpass);
     ASSERT_TRUE(showsagain(ORIG, "????????")) << term->screen();
-    ASSERT_TRUE(term->waitrow(24, "Original date due: a milestone needs an Original date due")) << term->screen();
+    ASSERT_TRUE(term->waitrow(24, "Original date due: \"\" a milestone needs an Original date due"))
+        << term->screen();
     term->type(walk({{MILESTONE, "n"}}, 10));
     ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
     EXPECT_EQ(lines("project.dat"),
               (std::vector<std::string>{"hGarden", daterecord({"", "", "", "", "26/12/30"}, 0), "tTask"}));
   }
+}
+
+// ---- the editing keys in a date entry and in the description ----
+
+// The update form on "Task", due 26/12/30: keys from Scheduled start, where
+// the cursor then stands and how many bells rang, the keys that finish the
+// form, and what was stored.
+struct EditCase {
+  const char* name;
+  std::string keys;
+  int row, column;  // the cursor after the keys
+  int bells;
+  std::string finish;
+  std::string curdue;       // stored as the Current date due
+  std::string description;  // stored
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string HOMEKEY = "\x1b[H", ENDKEY = "\x1b[F", INSKEY = "\x1b[2~", CTRLENDKEY = "\x1b[1;5F";
+const std::string RIGHTKEY = "\x1b[C", UPKEY = "\x1b[A";
+const std::string TOCUR(CUR, '\r'), TODESC(DESC, '\r');
+
+std::string times(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+class EditingKeys : public TaskForms, public ::testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditingKeys, InTheUpdateForm) {
+  const EditCase& c = GetParam();
+  writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntTask\n");
+  startupdate(1);
+  const auto bells = [this] { return int(std::count(term->output().begin(), term->output().end(), '\a')); };
+  const int before = bells();
+  term->type(c.keys);
+  EXPECT_TRUE(term->waitcursor(c.row, c.column))
+      << "cursor at " << term->cursor().first << "," << term->cursor().second << "\n" << term->screen();
+  term->waitquiet(250);
+  EXPECT_EQ(bells() - before, c.bells);
+  term->type(c.finish);
+  ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
+  EXPECT_EQ(lines("project.dat")[1], daterecord({"", "", "", "", c.curdue}));
+  EXPECT_EQ(readfile("forms.out"), "[" + c.description + "][ ]\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, EditingKeys,
+    ::testing::Values(
+        // The Current date due, 30 cells from column 22 of row 16.
+        EditCase{"DateEndGoesAfterTheDate", TOCUR + ENDKEY, 16, 30, 0,
+                 std::string(" +1 week") + CTRLQ + CTRLQ, "27/01/06", "Task"},
+        EditCase{"DateHomeGoesToTheFirstCell", TOCUR + times(RIGHTKEY, 5) + HOMEKEY, 16, 22, 0,
+                 std::string("27") + CTRLQ, "27/12/30", "Task"},
+        // "jan 22" typed over the date leaves "15" of it without Ctrl-End.
+        EditCase{"DateCtrlEndBlanksTheRest", TOCUR + "jan 22" + CTRLENDKEY, 16, 28, 0,
+                 std::string(CTRLQ) + CTRLQ, "26/01/22", "Task"},
+        EditCase{"DateInsertCorrectsACount", TOCUR + "in 3 days" + HOMEKEY + times(RIGHTKEY, 3) + INSKEY + "1",
+                 16, 26, 0, std::string(CTRLQ) + CTRLQ, "27/01/04", "Task"},
+        EditCase{"DateInsertIntoAFullFieldRingsAndKeepsIt",
+                 TOCUR + "26/12/31" + times("+", 22) + UPKEY + INSKEY + "x" + HOMEKEY, 16, 22, 1,
+                 std::string(HOMEKEY) + times(RIGHTKEY, 8) + CTRLENDKEY + CTRLQ, "26/12/31", "Task"},
+        // The description, 59 cells from column 22 of row 17 to the last column.
+        EditCase{"DescriptionEndGoesAfterTheText", TODESC + ENDKEY, 17, 26, 0,
+                 std::string(" the beds") + CTRLQ, "26/12/30", "Task the beds"},
+        EditCase{"DescriptionHomeThenInsert", TODESC + ENDKEY + " list" + HOMEKEY, 17, 22, 0,
+                 INSKEY + "My " + CTRLQ, "26/12/30", "My Task list"},
+        EditCase{"DescriptionCtrlEndBlanksTheRest", TODESC + RIGHTKEY + RIGHTKEY + CTRLENDKEY, 17, 24, 0,
+                 CTRLQ, "26/12/30", "Ta"},
+        EditCase{"DescriptionInsertMovesTheRestRight", TODESC + INSKEY + "Big ", 17, 26, 0, CTRLQ,
+                 "26/12/30", "Big Task"},
+        EditCase{"DescriptionInsTwiceOverwritesAgain", TODESC + INSKEY + "A" + INSKEY + "X", 17, 24, 0,
+                 CTRLQ, "26/12/30", "AXask"},
+        EditCase{"DescriptionFullEndGoesToTheLastColumn", TODESC + times("x", 59) + UPKEY + ENDKEY, 17, 80,
+                 0, CTRLQ, "26/12/30", times("x", 59)},
+        EditCase{"DescriptionInsertIntoAFullFieldRingsAndKeepsIt",
+                 TODESC + times("x", 58) + "y" + UPKEY + INSKEY + "z", 17, 22, 1, CTRLQ, "26/12/30",
+                 times("x", 58) + "y"},
+        EditCase{"DescriptionInsertUntilFullThenItRings", TODESC + INSKEY + times("q", 55) + "r", 17, 77, 1,
+                 CTRLQ, "26/12/30", times("q", 55) + "Task"}),
+    [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
+
+// What an insert moved shows in the field up to the last column, and
+// nothing is written past it.
+TEST_F(TaskForms, InsertInTheDescriptionShowsTheMovedText) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntTask\n");
+  startupdate(1);
+  term->type(TODESC + INSKEY + times("q", 55));
+  ASSERT_TRUE(term->waitcursor(17, 77)) << term->screen();
+  term->waitquiet();
+  EXPECT_EQ(term->row(17).substr(21), times("q", 55) + "Task");
+  EXPECT_EQ(term->row(18).substr(0, 13), " Waiting for:") << "the row below untouched";
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
+}
+
+// A date entry typed full: an insert rings and loses nothing, and the
+// rejection on row 24 quotes all of it.
+TEST_F(TaskForms, InsertIntoAFullDateEntryKeepsItAndItIsQuoted) {
+  writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntTask\n");
+  startupdate(1);
+  const std::string full = times("z", 29) + "Z";
+  term->type(TOCUR + full + UPKEY + INSKEY + "y");
+  ASSERT_TRUE(term->waitcursor(16, 22)) << term->screen();
+  term->waitquiet(250);
+  EXPECT_EQ(entryshown(CUR), full);
+  term->type(CTRLQ);
+  ASSERT_TRUE(showsagain(CUR, "????????")) << term->screen();
+  ASSERT_TRUE(term->waitrow(24, "Current date due:")) << term->screen();
+  EXPECT_EQ(term->row(24), pad("Current date due: \"" + full + "\" is not a date", 80));
+  term->type(ESC);
+  EXPECT_EQ(term->waitexit(), EXITUNCHANGED);
 }
 
 TEST_F(TaskForms, NewDueDateMovesTheTask) {
@@ -816,7 +987,7 @@ namespace {
 TEST_F(TaskForms, WalkThroughAddsATaskAndSavesIt) {
   const std::string before = "hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntOld\nwNobody\n";
   writedat(before);
-  ASSERT_TRUE(term->start({FIXEDTIME_PATH, TODAY, DUEBOOK_PATH}, {"ORG_DATA=" + dir.string()}));
+  ASSERT_TRUE(plannerdriver::startplanner(*term, DUEBOOK_PATH, dir));
   ASSERT_TRUE(openfirstproject()) << term->screen();
   term->type("3");
   ASSERT_TRUE(term->waitfor("Add a new task")) << term->screen();
@@ -841,7 +1012,7 @@ TEST_F(TaskForms, WalkThroughAddsATaskAndSavesIt) {
 TEST_F(TaskForms, TextChangedAgainAfterASaveInTheSameRun) {
   const std::string due = daterecord({"", "", "", "", "26/12/30"});
   writedat("hGarden\n" + due + "\ntOld\nwNobody\n");
-  ASSERT_TRUE(term->start({FIXEDTIME_PATH, TODAY, DUEBOOK_PATH}, {"ORG_DATA=" + dir.string()}));
+  ASSERT_TRUE(plannerdriver::startplanner(*term, DUEBOOK_PATH, dir));
   auto updatedescription = [&](const std::string& text) {
     ASSERT_TRUE(openfirstproject()) << term->screen();
     term->type("4");
