@@ -23,28 +23,6 @@ constexpr const char* MILESTONE = "Milestone";
 constexpr const char* ORIGINALDUE = "X-DUEBOOK-ORIGINAL-DUE";
 constexpr const char* STARTED = "X-DUEBOOK-STARTED";
 
-// The next Unicode character of UTF-8 text at i, moving i past it; -1 for
-// a byte that begins no character.
-long nextchar(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-  const unsigned char lead = byte(i);
-  int more = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-  if (more < 0 || i + more >= text.size() + (more == 0 ? 1 : 0)) {
-    ++i;
-    return -1;
-  }
-  long c = more == 0 ? lead : lead & (0x3F >> more);
-  for (int k = 1; k <= more; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return -1;
-    }
-    c = (c << 6) | (byte(i + k) & 0x3F);
-  }
-  i += more + 1;
-  return c;
-}
-
 // UTF-8 text as a record holds it: code page 437, "?" for what the code
 // page lacks, a blank for a control character (a record is one line),
 // cut to width.
@@ -52,7 +30,7 @@ std::string cp437text(const char* utf8, std::size_t width) {
   std::string out;
   const std::string_view text = utf8 == nullptr ? "" : utf8;
   for (std::size_t i = 0; i < text.size() && out.size() < width;) {
-    const long c = nextchar(text, i);
+    const long c = nextutf8(text, i);
     if (c < 0) {
       out += '?';
     } else if (c < 0x20 || c == 0x7F) {
