@@ -379,12 +379,12 @@ DayNumber weekdaybefore(const Reference& r, int i) {
   return r.number + (i - r.wday) - (i >= r.wday ? 7 : 0);
 }
 
-// The weekday named by its first three letters at the scan position, read
-// whole; -1 for none.
-int readweekday(Scan& s) {
+// The weekday named by its first three letters at word, the scan moved
+// past the word; -1 for none.
+int readweekday(Scan& s, const char* word) {
   for (int i = 0; i < 7; ++i) {
-    if (std::strncmp(s.pos, weekdaywords[i], 3) != 0) continue;
-    skipword(s, s.pos);
+    if (std::strncmp(word, weekdaywords[i], 3) != 0) continue;
+    skipword(s, word);
     return i;
   }
   return -1;
@@ -424,7 +424,7 @@ int wordform(Parse& p) {
   if (readword(s, "next")) {
     skipblanks(s);
     if (readunit(s, unit)) return countresult(p, 1, unit);
-    const int i = readweekday(s);
+    const int i = readweekday(s, s.pos);
     return i < 0 ? nodate(p) : daynumberresult(p, weekdayafter(p.ref, i));
   }
   //   in k week(s)|month(s)|year(s)|day(s): as "k week" and so on, k without a sign
@@ -468,11 +468,8 @@ int16_t keywordform(Parse& p) {
     return daynumberresult(p, daynumber(static_cast<int16_t>(r.day), static_cast<int16_t>(month),
                                         static_cast<int16_t>(year)));
   }
-  for (int i = 0; i < 7; ++i) {
-    if (std::strncmp(p.entry, weekdaywords[i], 3) != 0) continue;
-    skipword(p.scan, p.entry);
+  if (const int i = readweekday(p.scan, p.entry); i >= 0)
     return daynumberresult(p, p.mode == 'p' ? weekdaybefore(r, i) : weekdayafter(r, i));
-  }
   if (const int word = wordform(p); word != NOWORDFORM) return static_cast<int16_t>(word);
   Scan& s = p.scan;
   const int month = readmonth(s);

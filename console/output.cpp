@@ -141,6 +141,8 @@ void translate(std::string_view bytes, bool model) {
 
 }  // namespace
 
+bool outputisterminal() { return stdoutisterminal(); }
+
 void conwrite(std::string_view bytes) {
   translate(bytes, screenmodelactive());
   endcall();

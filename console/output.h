@@ -23,6 +23,10 @@ void conwritestored(std::string_view text);
 // forms, its control characters as glyphs, on a terminal or not.
 void errwritestored(std::string_view text);
 void conprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Whether standard output is a terminal: texts from the user's data then
+// show their control characters as glyphs; into a pipe or a file a script
+// gets them as the data file holds them.
+bool outputisterminal();
 // Flushes standard output; false when anything written so far could not be
 // put out (a full disk, a closed pipe), so that a command can say so.
 bool conflush();

@@ -4,8 +4,6 @@
 // so that a long report costs no system call per line.
 #include "planner/duereport.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -33,7 +31,7 @@ bool hascontrol(std::string_view text) {
 
 class ReportWriter {
  public:
-  explicit ReportWriter(Pager* pager) : pager(pager), glyphs(pager != nullptr || isatty(STDOUT_FILENO) == 1) {
+  explicit ReportWriter(Pager* pager) : pager(pager), glyphs(pager != nullptr || outputisterminal()) {
     buffer = std::make_unique<char[]>(buffersize);
   }
   ~ReportWriter() { flush(); }

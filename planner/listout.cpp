@@ -1,12 +1,10 @@
 // A listing's lines to the pager or to standard output.
 #include "planner/listout.h"
 
-#include <unistd.h>
-
 #include "console/output.h"
 #include "console/pager.h"
 
-ListingOut::ListingOut(Pager* pager) : pager_(pager), glyphs_(pager != nullptr || isatty(STDOUT_FILENO) == 1) {}
+ListingOut::ListingOut(Pager* pager) : pager_(pager), glyphs_(pager != nullptr || outputisterminal()) {}
 
 void ListingOut::write(std::string_view text) {
   if (pager_)

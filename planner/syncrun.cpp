@@ -31,7 +31,7 @@ void showproblems(const SyncRun& run) {
 }  // namespace
 
 void syncatstart(const char* today) {
-  plannerfolder = syncedfolder(synpath);
+  plannerfolder = statefolder(synpath);
   if (plannerfolder.empty()) return;
   const SyncRun run = syncvdir(plannerfolder, synpath, today);
   showproblems(run);

@@ -86,20 +86,35 @@ bool readitems(std::string_view& rest, std::vector<SyncedItem>& items) {
   return false;
 }
 
+// The header and the folder line, taken off rest; false when they are not
+// a state file's.
+bool readheader(std::string_view& rest, std::string& folder) {
+  std::string_view line;
+  if (!nextline(rest, line) || line != HEADER || !nextline(rest, line) || line.empty() || line[0] != 'v') return false;
+  folder = std::string(line.substr(1));
+  return true;
+}
+
+// The bytes of the state file: done (missing set for a file that is not
+// there), or why it cannot be read.
+Outcome readstatebytes(const std::string& path, std::string& bytes, bool& missing) {
+  int code = 0;
+  const StoreStep step = readwhole(path, bytes, code, nullptr, true);
+  missing = step == StoreStep::open && code == ENOENT;
+  if (step == StoreStep::none || missing) return {};
+  return failure(path + ": " + errortext(code));
+}
+
 }  // namespace
 
 Outcome readsyncstate(const std::string& path, SyncState& state) {
   state = SyncState{};
   std::string bytes;
-  int code = 0;
-  const StoreStep step = readwhole(path, bytes, code, nullptr, true);
-  if (step == StoreStep::open && code == ENOENT) return {};
-  if (step != StoreStep::none) return failure(path + ": " + errortext(code));
+  bool missing = false;
+  if (Outcome read = readstatebytes(path, bytes, missing); !read || missing) return read;
   std::string_view rest = bytes;
-  std::string_view line;
-  bool good = nextline(rest, line) && line == HEADER && nextline(rest, line) && !line.empty() && line[0] == 'v';
+  bool good = readheader(rest, state.folder);
   if (good) {
-    state.folder = std::string(line.substr(1));
     // An item takes some seven lines of a hundred-odd characters.
     state.items.reserve(rest.size() / 128);
     good = readitems(rest, state.items);
@@ -115,6 +130,15 @@ Outcome readsyncstate(const std::string& path, SyncState& state) {
     return failure(path + ": not a sync state file");
   }
   return {};
+}
+
+std::string statefolder(const std::string& path) {
+  std::string bytes;
+  std::string folder;
+  bool missing = false;
+  std::string_view rest;
+  if (readstatebytes(path, bytes, missing)) rest = bytes;
+  return readheader(rest, folder) ? folder : std::string();
 }
 
 std::string formatsyncstate(const SyncState& state) {

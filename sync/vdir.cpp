@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 #include "base/ascii.h"
+#include "base/pathfolder.h"
 #include "store/fileops.h"
 #include "store/fileread.h"
 #include "store/safereplace.h"
@@ -26,21 +27,25 @@ bool endswith(const std::string& text, std::string_view end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-std::string pathin(const std::string& folder, const std::string& file) { return folder + "/" + file; }
+std::string pathin(std::string folder, const std::string& file) {
+  addbackslash(folder);
+  return folder + file;
+}
+
+struct CloseDir {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using OpenDir = std::unique_ptr<DIR, CloseDir>;
 
 // The names of the folder's ".ics" files, sorted.
-Outcome icsfiles(const std::string& folder, std::vector<std::string>& names) {
-  struct Close {
-    void operator()(DIR* dir) const { closedir(dir); }
-  };
-  const std::unique_ptr<DIR, Close> dir(opendir(folder.c_str()));
-  if (!dir) return failure(folder + ": " + std::strerror(errno));
-  while (const dirent* entry = readdir(dir.get())) {
+std::vector<std::string> icsfiles(DIR* dir) {
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name[0] != '.' && endswith(name, ".ics")) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
-  return {};
+  return names;
 }
 
 // A name a state line can hold: no control character.
@@ -69,15 +74,15 @@ icalcomponent* VdirItem::parse() {
 
 Outcome readvdir(const std::string& folder, const std::unordered_map<std::string_view, KnownItem>& known, Vdir& vdir) {
   vdir.folder = folder;
-  std::vector<std::string> names;
-  if (Outcome listed = icsfiles(folder, names); !listed) return listed;
+  const OpenDir dir(opendir(folder.c_str()));
+  if (!dir) return failure(folder + ": " + std::strerror(errno));
+  std::vector<std::string> names = icsfiles(dir.get());
   std::unordered_set<std::string> uids;
   // Known files are looked at by name in the folder, not by their whole path.
-  const FileDescriptor dir = openfile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const auto identityin = [&](const std::string& name) {
     struct stat status;
-    return dir.valid() && fstatat(dir.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? identityof(status)
-                                                                                              : FileIdentity{};
+    return fstatat(dirfd(dir.get()), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? identityof(status)
+                                                                                      : FileIdentity{};
   };
   for (std::string& name : names) {
     VdirItem item;

@@ -499,11 +499,6 @@ Outcome savesyncstate(const SyncRun& run, const std::string& statepath) {
   return failure(statepath + ": " + errortext(code));
 }
 
-std::string syncedfolder(const std::string& statepath) {
-  SyncState state;
-  return readsyncstate(statepath, state) ? state.folder : std::string();
-}
-
 std::string synccounts(const SyncRun& run) {
   if (run.taken == 0 && run.written == 0 && run.twice == 0) return {};
   return std::to_string(run.taken) + " taken, " + std::to_string(run.written) + " written, " +

@@ -49,9 +49,6 @@ SyncRun syncvdir(const std::string& folder, const std::string& statepath, const 
 // previous state then stays).
 Outcome savesyncstate(const SyncRun& run, const std::string& statepath);
 
-// The folder the state at statepath names; empty when there is none.
-std::string syncedfolder(const std::string& statepath);
-
 // The line of a run that changed something, "N taken, M written, K kept
 // twice"; empty when nothing changed.
 std::string synccounts(const SyncRun& run);
