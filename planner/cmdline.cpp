@@ -24,6 +24,7 @@
 #include "planner/icsexport.h"
 #include "planner/loadsave.h"
 #include "planner/mergedriver.h"
+#include "planner/storenotes.h"
 #include "planner/syncrun.h"
 #include "planner/version.h"
 #include "store/storereport.h"

@@ -13,6 +13,7 @@
 #include "console/keys.h"
 #include "console/output.h"
 #include "console/terminal.h"
+#include "planner/storenotes.h"
 #include "planner/syncrun.h"
 #include "planner/undo.h"
 #include "store/datafile.h"
@@ -23,24 +24,9 @@ const Project* openproject = nullptr;
 
 namespace {
 
-void shownotes(const StoreReport& report) {
-  for (const StoreNote& note : report.notes) {
-    if (note.keywait) needterminal();  // the prompt of the wait only on a terminal that can go on
-    const std::string_view text(note.text);
-    conwrite(text.substr(0, note.recordstart));
-    conwritestored(text.substr(note.recordstart, note.recordlength));
-    conwrite(text.substr(note.recordstart + note.recordlength));
-    if (note.keywait) waitkey();
-  }
-}
-
 // The data file as the login report read it, until the records are built.
 std::string readahead;
 bool haveread = false;
-
-}  // namespace
-
-namespace {
 
 // The DateText a stamp begins with.
 void dateofstamp(const char* stamp, char (&date)[9]) {
@@ -56,20 +42,6 @@ void currentdate(char (&date)[9]) {
   char stamp[18];
   timestamp(stamp);
   dateofstamp(stamp, date);
-}
-
-void writenote(const StoreNote& note) {
-  const std::string_view text(note.text);
-  std::fwrite(text.data(), 1, note.recordstart, stderr);
-  errwritestored(text.substr(note.recordstart, note.recordlength));
-  const std::string_view rest = text.substr(note.recordstart + note.recordlength);
-  std::fwrite(rest.data(), 1, rest.size(), stderr);
-}
-
-bool writeloadnotes(const StoreReport& report) {
-  for (const StoreNote& note : report.notes)
-    if (!note.keywait && !note.aboutsaves) writenote(note);
-  return report.failed == StoreStep::none || (report.failed == StoreStep::open && report.error == ENOENT);
 }
 
 void makename(const char* variable, const char* filename, std::string& result) {

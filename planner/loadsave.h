@@ -28,16 +28,6 @@ void makename(const char* variable, const char* filename, std::string& result);
 // standard error.
 void showpathmessages(const std::vector<std::string>& messages);
 
-// Writes a note of the store to standard error, the record it quotes (a
-// skipped one) with its control characters as glyphs.
-struct StoreNote;
-void writenote(const StoreNote& note);
-
-// The notes of a load for a command on standard error, without their key
-// waits. False when the file is there but could not be read whole; a
-// missing file is an empty planner.
-bool writeloadnotes(const StoreReport& report);
-
 // Takes startstamp and loads datpath into projectlist, with its messages
 // after the banner; skipped records set changed once they have been shown.
 // After readdata, the records are built from the bytes it read (startstamp

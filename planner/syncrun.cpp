@@ -6,6 +6,7 @@
 
 #include "console/keys.h"
 #include "console/output.h"
+#include "planner/storenotes.h"
 #include "planner/undo.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
@@ -38,7 +39,7 @@ void syncatstart(const char* today) {
   bool saved = true;
   if (!run.failed && run.taken > 0) {
     const StoreReport report = savefile(datpath);
-    for (const StoreNote& note : report.notes) conwrite(note.text);
+    shownotes(report);
     saved = report.failed == StoreStep::none && !report.beside;
     if (saved) changed = 0;
   }
