@@ -97,6 +97,7 @@ StoreStep filematches(const std::string& path, std::string_view bytes, bool& sam
 StoreStep FileRecords::open(const std::string& path, int& error) {
   struct stat status;
   block_.clear();
+  splitter_ = {};
   at_ = 0;
   atend_ = false;
   return openregular(path, file_, status, error);
@@ -106,7 +107,7 @@ int FileRecords::next(std::string_view& record, int& error) {
   for (;;) {
     std::size_t take = 0;
     const std::string_view rest = std::string_view(block_).substr(at_);
-    if (const std::size_t used = splitrecord(rest, atend_, take); used != 0) {
+    if (const std::size_t used = splitter_.next(rest, atend_, take); used != 0) {
       record = rest.substr(0, take);
       at_ += used;
       return 1;

@@ -41,6 +41,7 @@ class FileRecords {
  private:
   FileDescriptor file_;
   std::string block_;
+  RecordSplitter splitter_;
   std::size_t at_ = 0;  // where the records not handed out begin in block_
   bool atend_ = false;
 };

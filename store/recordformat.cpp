@@ -22,16 +22,6 @@ void takedate(char (&date)[9], std::string_view record, std::size_t column) {
 // A flag column: the code of its character less that of "0".
 int16_t takeflag(char c) { return int16_t(static_cast<unsigned char>(c) - '0'); }
 
-// The place of the first CR or LF in bytes, or its size.
-std::size_t lineend(std::string_view bytes) {
-  const char* const start = bytes.data();
-  const auto at = [&](const void* found, std::size_t otherwise) {
-    return found != nullptr ? std::size_t(static_cast<const char*>(found) - start) : otherwise;
-  };
-  const std::size_t lf = at(std::memchr(start, '\n', bytes.size()), bytes.size());
-  return at(std::memchr(start, '\r', lf), lf);
-}
-
 void appendline(std::string& out, char kind, std::string_view text) {
   out += kind;
   out.append(text);
@@ -40,11 +30,30 @@ void appendline(std::string& out, char kind, std::string_view text) {
 
 }  // namespace
 
-std::size_t splitrecord(std::string_view bytes, bool atend, std::size_t& take) {
+std::size_t RecordSplitter::lineend(std::string_view bytes, std::size_t window) {
+  const char* const start = bytes.data();
+  const auto* lf = static_cast<const char*>(std::memchr(start, '\n', window));
+  const std::size_t end = lf != nullptr ? std::size_t(lf - start) : window;
+  // The next CR is looked for once, through to the end of what is there:
+  // most files hold none, and the lines up to one need no look of their own.
+  if (nocr_ < end) {
+    const auto* cr = static_cast<const char*>(std::memchr(start + nocr_, '\r', bytes.size() - nocr_));
+    nocr_ = cr != nullptr ? std::size_t(cr - start) : bytes.size();
+  }
+  return std::min(end, nocr_);
+}
+
+std::size_t RecordSplitter::next(std::string_view bytes, bool atend, std::size_t& take) {
+  const std::size_t used = split(bytes, atend, take);
+  nocr_ = nocr_ > used ? nocr_ - used : 0;
+  return used;
+}
+
+std::size_t RecordSplitter::split(std::string_view bytes, bool atend, std::size_t& take) {
   // A line end within reach: at most MAXREAD characters before an LF or a
   // lone CR, or MAXREAD - 1 before a CR LF.
   const std::size_t window = std::min(bytes.size(), MAXREAD + 1);
-  const std::size_t end = lineend(bytes.substr(0, window));
+  const std::size_t end = lineend(bytes, window);
   const bool whole = atend || window == MAXREAD + 1;
   // A CR whose next character is not read yet may begin a CR LF.
   if (!whole && (end == window || (end + 1 == bytes.size() && bytes[end] == '\r'))) return 0;
@@ -60,6 +69,10 @@ std::size_t splitrecord(std::string_view bytes, bool atend, std::size_t& take) {
   // of their own and the rest is read next.
   take = std::min(bytes.size(), MAXREAD);
   return take;
+}
+
+std::size_t splitrecord(std::string_view bytes, bool atend, std::size_t& take) {
+  return RecordSplitter().next(bytes, atend, take);
 }
 
 void RecordRules::endtask() {
@@ -124,8 +137,9 @@ void RecordRules::finish() {
 
 void takerecords(std::string_view bytes, RecordSink& sink, bool fields) {
   RecordRules rules(sink, fields);
+  RecordSplitter splitter;
   std::size_t take = 0;
-  while (const std::size_t used = splitrecord(bytes, true, take)) {
+  while (const std::size_t used = splitter.next(bytes, true, take)) {
     rules.take(bytes.substr(0, take));
     bytes.remove_prefix(used);
   }
@@ -179,8 +193,10 @@ RecordCount countrecords(std::string_view bytes) {
 bool allrecords(std::string_view bytes, std::size_t& badline, std::string_view& badrecord) {
   RecordCounter check;
   RecordRules rules(check, false);
+  RecordSplitter splitter;
   std::size_t line = 0, take = 0;
-  for (std::string_view rest = bytes; const std::size_t used = splitrecord(rest, true, take); rest.remove_prefix(used)) {
+  for (std::string_view rest = bytes; const std::size_t used = splitter.next(rest, true, take);
+       rest.remove_prefix(used)) {
     ++line;
     const std::string_view record = rest.substr(0, take);
     rules.take(record);

@@ -25,6 +25,22 @@ constexpr std::size_t DATERECORD = 43;
 // empty.
 std::size_t splitrecord(std::string_view bytes, bool atend, std::size_t& take);
 
+// splitrecord, record after record, for a text that loses what was split
+// off its front and may grow at its end: next is given what is left each
+// time. It remembers how far no CR lies, so that a line is not searched
+// for one of its own.
+class RecordSplitter {
+ public:
+  std::size_t next(std::string_view bytes, bool atend, std::size_t& take);
+
+ private:
+  std::size_t split(std::string_view bytes, bool atend, std::size_t& take);
+  // The first line end in the first window characters of bytes, or window.
+  std::size_t lineend(std::string_view bytes, std::size_t window);
+
+  std::size_t nocr_ = 0;  // the text left begins with this many characters, none a CR
+};
+
 // Receives what the records hold, in the order of the file.
 class RecordSink {
  public:

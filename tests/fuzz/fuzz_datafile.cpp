@@ -130,18 +130,25 @@ std::string saveall() {
   return readfile(datpath);
 }
 
-// The records of bytes split whole, and split as a read of blocks of the
-// given size splits them (more to come until the last block), must agree.
+// The records of bytes split one by one from the whole, split by one
+// splitter that keeps what it learnt of the CRs ahead, and split by one as
+// a read of blocks of the given size feeds it (more to come until the last
+// block), must agree.
 void checkblocks(std::string_view bytes, std::size_t blocksize) {
-  std::string whole, blocks;
+  std::string whole, walked, blocks;
   std::size_t take = 0;
   for (std::string_view rest = bytes; const std::size_t used = splitrecord(rest, true, take); rest.remove_prefix(used))
     whole.append(rest.substr(0, take)) += '\n';
+  RecordSplitter walk;
+  for (std::string_view rest = bytes; const std::size_t used = walk.next(rest, true, take); rest.remove_prefix(used))
+    walked.append(rest.substr(0, take)) += '\n';
+  check(whole == walked, "records split by one splitter differ from those split one by one");
+  RecordSplitter reader;
   std::string buffer;
   std::size_t fed = 0;
   for (;;) {
     const bool atend = fed == bytes.size();
-    std::size_t used = splitrecord(buffer, atend, take);
+    std::size_t used = reader.next(buffer, atend, take);
     if (used != 0) {
       blocks.append(std::string_view(buffer).substr(0, take)) += '\n';
       buffer.erase(0, used);
