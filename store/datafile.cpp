@@ -98,13 +98,28 @@ void notesavcopy(StoreReport& report, const std::string& path) {
       {"Saves go to " + nextcopypath() + ", so that " + path + " is not replaced.\n", false, true});
 }
 
+// Writes the records in memory to fd a block at a time: a save needs no
+// text of the whole file beside the base.
+bool putdata(int fd) {
+  return putrecords(projectlist, FILEBLOCK, [fd](std::string_view block) { return writeblocks(fd, block); });
+}
+
+// The base once a save wrote the file: the same text made again from the
+// same records, in the base's own memory, which a large file's read left
+// with room to grow, so that a save takes no fresh memory of the file's
+// size. (Memory running out ends every program that saves.)
+void renewbase() {
+  basebytes.clear();
+  appendrecords(basebytes, projectlist);
+}
+
 // The run's first copy: the first name no file, link or copy of another run
 // has, made anew there.
-bool writefirstcopy(const std::string& bytes, StoreReport& report) {
+bool writefirstcopy(StoreReport& report) {
   for (int number = 0;; ++number) {
     const std::string name = copyname(number);
     int error = 0;
-    const StoreStep step = writenewfile(name, bytes, error);
+    const StoreStep step = writenewfile(name, putdata, error);
     if (step == StoreStep::none) {
       copypath = name;
       return true;
@@ -120,12 +135,11 @@ bool writefirstcopy(const std::string& bytes, StoreReport& report) {
 // first one takes a free name; later ones replace it by way of a new
 // temporary file. False when it failed (noted).
 bool writecopy(StoreReport& report) {
-  const std::string bytes = formatrecords(projectlist, basebytes.size());
   if (copypath.empty()) {
-    if (!writefirstcopy(bytes, report)) return false;
+    if (!writefirstcopy(report)) return false;
   } else {
     int error = 0;
-    const StoreStep step = writefile(tmppath, bytes, error);
+    const StoreStep step = writefile(tmppath, putdata, error);
     if (step != StoreStep::none) {
       notefailure(report, step, tmppath, error);
       return false;
@@ -235,6 +249,7 @@ StoreReport loadfile(const std::string& path) {
   std::string bytes;
   int error = 0;
   const StoreStep step = readdatafile(path, bytes, error);
+  if (step == StoreStep::none) return loadfrom(std::move(bytes));
   if (step == StoreStep::open) {
     // A file that is there but cannot be read must not be replaced by the
     // little this run will have: saves go to the run's copy.
@@ -248,16 +263,12 @@ StoreReport loadfile(const std::string& path) {
     addnote(report, "Press any key to continue without prior data", true);
     return report;
   }
+  // What was read is kept, but the file is not whole: say so.
   buildprojects(bytes, projectlist, report);
-  if (step == StoreStep::read) {
-    // What was read is kept, but the file is not whole: say so.
-    notefailure(report, step, path, error);
-    notesavcopy(report, path);
-    datanotread = true;
-    addnote(report, "Press any key to continue.", true);
-  } else {
-    basebytes = std::move(bytes);
-  }
+  notefailure(report, step, path, error);
+  notesavcopy(report, path);
+  datanotread = true;
+  addnote(report, "Press any key to continue.", true);
   notekeywait(report);
   return report;
 }
@@ -304,18 +315,16 @@ StoreReport savefile(const std::string& path, const Project* keep) {
     FileIdentity read;
     if (!mergeifchanged(target, keep, read, report)) return report;
 
-    // The text first: running out of memory leaves no file behind.
-    std::string bytes = formatrecords(projectlist, basebytes.size());
     const FileMode mode = modeof(target);
     int error = 0;
-    const StoreStep step = writefile(temporary, bytes, error, &mode);
+    const StoreStep step = writefile(temporary, putdata, error, &mode);
     if (step != StoreStep::none) {
       notefailure(report, step, temporary, error);
       return report;
     }
     switch (replacekeepingbak(target, temporary, backup, mode, read, report)) {
       case Replaced::done:
-        basebytes = std::move(bytes);  // the bytes written are the base now
+        renewbase();  // the bytes written are the base now
         if (target == path) datastate.kind = PathKind::regular;  // and what the file is
         return report;
       case Replaced::failed:

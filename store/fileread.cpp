@@ -49,9 +49,10 @@ StoreStep readwhole(const std::string& path, std::string& bytes, int& error, Fil
   FileDescriptor file;
   if (const StoreStep step = openregular(path, file, status, error, nofollow); step != StoreStep::none) return step;
   if (read != nullptr) *read = identityof(status);
-  // Room for the file as it is now and a block more, so that its end is
-  // seen without growing; a file that grows meanwhile is read to its end.
-  bytes.reserve(std::size_t(status.st_size) + 1);
+  // Room for the file, so that its end is seen without growing, and a
+  // sixteenth more for the base a save makes anew in the same memory (pages
+  // never written take none). A file that grows meanwhile is read to its end.
+  bytes.reserve(std::size_t(status.st_size) / 16 * 17 + 17);
   for (;;) {
     const std::size_t used = bytes.size();
     if (bytes.capacity() == used) bytes.reserve(used + std::max(used / 2, FILEBLOCK));

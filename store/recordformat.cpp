@@ -44,12 +44,9 @@ std::size_t RecordSplitter::lineend(std::string_view bytes, std::size_t window) 
 }
 
 std::size_t RecordSplitter::next(std::string_view bytes, bool atend, std::size_t& take) {
-  const std::size_t used = split(bytes, atend, take);
-  nocr_ = nocr_ > used ? nocr_ - used : 0;
-  return used;
-}
-
-std::size_t RecordSplitter::split(std::string_view bytes, bool atend, std::size_t& take) {
+  // What the last call split off is gone from the front.
+  nocr_ = nocr_ > used_ ? nocr_ - used_ : 0;
+  used_ = 0;
   // A line end within reach: at most MAXREAD characters before an LF or a
   // lone CR, or MAXREAD - 1 before a CR LF.
   const std::size_t window = std::min(bytes.size(), MAXREAD + 1);
@@ -57,22 +54,13 @@ std::size_t RecordSplitter::split(std::string_view bytes, bool atend, std::size_
   const bool whole = atend || window == MAXREAD + 1;
   // A CR whose next character is not read yet may begin a CR LF.
   if (!whole && (end == window || (end + 1 == bytes.size() && bytes[end] == '\r'))) return 0;
-  if (end + 1 < window && bytes[end] == '\r' && bytes[end + 1] == '\n') {
-    take = end;
-    return end + 2;
-  }
-  if (end < std::min(window, MAXREAD)) {
-    take = end;
-    return end + 1;
-  }
+  take = end;
+  if (end + 1 < window && bytes[end] == '\r' && bytes[end + 1] == '\n') return used_ = end + 2;
+  if (end < std::min(window, MAXREAD)) return used_ = end + 1;
   // No line end within MAXREAD characters: the first MAXREAD form a record
   // of their own and the rest is read next.
   take = std::min(bytes.size(), MAXREAD);
-  return take;
-}
-
-std::size_t splitrecord(std::string_view bytes, bool atend, std::size_t& take) {
-  return RecordSplitter().next(bytes, atend, take);
+  return used_ = take;
 }
 
 void RecordRules::endtask() {
@@ -215,10 +203,16 @@ void appenddates(std::string& out, const Task& task) {
   out.append(columns, std::size_t(putdatecolumns(columns, task) - columns));
 }
 
-// Each task's lines made in a buffer of their own and appended at once.
-void appendrecords(std::string& out, const Project* list) {
+namespace {
+
+// The lines of every record of list appended to out, each task's made in a
+// buffer of their own and appended at once; after each header and each
+// task, out goes to flush, which may empty it. False as soon as flush is.
+template <typename Flush>
+bool eachrecord(std::string& out, const Project* list, Flush flush) {
   for (const Project* project = list; project != nullptr; project = project->next) {
     appendline(out, 'h', projectname(project));
+    if (!flush()) return false;
     for (const Task* task = project->tasks; task != nullptr; task = task->next) {
       char lines[TASKLINES];
       char* at = lines;
@@ -228,13 +222,34 @@ void appendrecords(std::string& out, const Project* list) {
       at = puttext(at, 't', taskdescription(task));
       at = puttext(at, 'w', taskwaitingfor(task));
       out.append(lines, std::size_t(at - lines));
+      if (!flush()) return false;
     }
   }
+  return true;
 }
 
-std::string formatrecords(const Project* list, std::size_t expected) {
+}  // namespace
+
+void appendrecords(std::string& out, const Project* list) {
+  eachrecord(out, list, [] { return true; });
+}
+
+std::string formatrecords(const Project* list) {
   std::string out;
-  out.reserve(expected + expected / 16);
   appendrecords(out, list);
   return out;
+}
+
+bool putrecords(const Project* list, std::size_t blocksize, const std::function<bool(std::string_view)>& put) {
+  std::string block;
+  // Room for a block and the header or task that crosses its end.
+  block.reserve(blocksize + std::max(TASKLINES, 1 + sizeof Project::name));
+  const auto flush = [&] {
+    std::size_t sent = 0;
+    for (; block.size() - sent >= blocksize; sent += blocksize)
+      if (!put(std::string_view(block).substr(sent, blocksize))) return false;
+    block.erase(0, sent);
+    return true;
+  };
+  return eachrecord(block, list, flush) && (block.empty() || put(block));
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,28 +18,24 @@ constexpr std::size_t MAXREAD = 179;
 // A date record is taken from this many characters on; the rest is ignored.
 constexpr std::size_t DATERECORD = 43;
 
-// The next record at the start of bytes: its first take characters, and
-// the number of characters it uses with its line end (returned). A line
-// end counts as the one character it was on the old system, so a file with
+// Splits the records off a text that loses what was split off its front
+// and may grow at its end. next gives the next record at the start of
+// bytes (what is left each time): its first take characters, and the
+// number of characters it uses with its line end (returned). A line end
+// counts as the one character it was on the old system, so a file with
 // CR LF or CR reads exactly as the same file with LF. 0 when bytes may hold
 // only the start of the record and more are to come (atend false), or are
-// empty.
-std::size_t splitrecord(std::string_view bytes, bool atend, std::size_t& take);
-
-// splitrecord, record after record, for a text that loses what was split
-// off its front and may grow at its end: next is given what is left each
-// time. It remembers how far no CR lies, so that a line is not searched
-// for one of its own.
+// empty. Each CR is looked for once, not once a line.
 class RecordSplitter {
  public:
   std::size_t next(std::string_view bytes, bool atend, std::size_t& take);
 
  private:
-  std::size_t split(std::string_view bytes, bool atend, std::size_t& take);
   // The first line end in the first window characters of bytes, or window.
   std::size_t lineend(std::string_view bytes, std::size_t window);
 
   std::size_t nocr_ = 0;  // the text left begins with this many characters, none a CR
+  std::size_t used_ = 0;  // what the last call split off
 };
 
 // Receives what the records hold, in the order of the file.
@@ -101,6 +98,9 @@ void appenddates(std::string& out, const Task& task);
 // The records of the projects of list: every record ended by LF, the tasks
 // in list order, a blank-only text left out.
 void appendrecords(std::string& out, const Project* list);
-// The same text on its own; expected, about how long it will be (the size
-// of the file last read), lets it be made in one piece.
-std::string formatrecords(const Project* list, std::size_t expected = 0);
+// The same text on its own.
+std::string formatrecords(const Project* list);
+// The same text handed to put in pieces of blocksize (the last one
+// shorter), so that a large one is never made whole; false as soon as put
+// is.
+bool putrecords(const Project* list, std::size_t blocksize, const std::function<bool(std::string_view)>& put);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "base/pathfolder.h"
 #include "base/retry.h"
@@ -33,6 +34,38 @@ void setmode(int fd, const FileMode& mode) {
   }
 }
 
+// Has fill write the file just made at path, then gives it its mode and a
+// sync; on failure, or should memory run out, the file is removed.
+StoreStep fillfile(FileDescriptor file, const std::string& path, const FileFiller& fill, int& error,
+                   const FileMode* mode) {
+  if (!file.valid()) {
+    error = errno;
+    return StoreStep::open;
+  }
+  StoreStep failed = StoreStep::none;
+  bool written = false;
+  try {
+    written = fill(file.get());
+  } catch (const std::bad_alloc&) {
+    file.close();
+    fileops.unlink(path.c_str());
+    throw;
+  }
+  if (!written) {
+    failed = StoreStep::write;
+  } else {
+    if (mode != nullptr) setmode(file.get(), *mode);
+    if (fileops.fsync(file.get()) != 0) failed = StoreStep::sync;
+  }
+  if (failed != StoreStep::none) error = errno;
+  if (file.close() != 0 && failed == StoreStep::none) {
+    failed = StoreStep::close;
+    error = errno;
+  }
+  if (failed != StoreStep::none) fileops.unlink(path.c_str());
+  return failed;
+}
+
 // Copies a file to a new one where no hard link may be made.
 // 1 copied, 0 there is no file to copy, -1 failed (the copy removed).
 int copyfile(const std::string& from, const std::string& to, const FileMode& mode) {
@@ -45,23 +78,18 @@ int copyfile(const std::string& from, const std::string& to, const FileMode& mod
     errno = EINVAL;
     return -1;
   }
-  FileDescriptor out = openfile(to.c_str(), NEWFILE, 0600);
-  if (!out.valid()) return -1;
-  std::string block(FILEBLOCK, '\0');
-  bool ok = true;
-  for (;;) {
-    const ssize_t got = retryeintr([&] { return fileops.read(in.get(), block.data(), block.size()); });
-    if (got <= 0) {
-      ok = got == 0;
-      break;
+  const auto copy = [&in](int fd) {
+    std::string block(FILEBLOCK, '\0');
+    for (;;) {
+      const ssize_t got = retryeintr([&] { return fileops.read(in.get(), block.data(), block.size()); });
+      if (got <= 0) return got == 0;
+      if (!writeblocks(fd, std::string_view(block.data(), std::size_t(got)))) return false;
     }
-    if (!(ok = writeblocks(out.get(), std::string_view(block.data(), std::size_t(got))))) break;
-  }
-  if (ok) setmode(out.get(), mode);
-  if (ok && fileops.fsync(out.get()) != 0) ok = false;
-  if (out.close() != 0) ok = false;
-  if (!ok) fileops.unlink(to.c_str());
-  return ok ? 1 : -1;
+  };
+  int error = 0;
+  if (fillfile(openfile(to.c_str(), NEWFILE, 0600), to, copy, error, &mode) == StoreStep::none) return 1;
+  errno = error;
+  return -1;
 }
 
 // Whether path is a regular file of no other name, which a hard link may
@@ -179,30 +207,6 @@ class Replacement {
   bool exchanged_ = false;
 };
 
-// Writes the bytes to the file just made at path, then its mode and a sync;
-// on failure the file is removed.
-StoreStep fillfile(FileDescriptor file, const std::string& path, std::string_view bytes, int& error,
-                   const FileMode* mode) {
-  if (!file.valid()) {
-    error = errno;
-    return StoreStep::open;
-  }
-  StoreStep failed = StoreStep::none;
-  if (!writeblocks(file.get(), bytes)) {
-    failed = StoreStep::write;
-  } else {
-    if (mode != nullptr) setmode(file.get(), *mode);
-    if (fileops.fsync(file.get()) != 0) failed = StoreStep::sync;
-  }
-  if (failed != StoreStep::none) error = errno;
-  if (file.close() != 0 && failed == StoreStep::none) {
-    failed = StoreStep::close;
-    error = errno;
-  }
-  if (failed != StoreStep::none) fileops.unlink(path.c_str());
-  return failed;
-}
-
 }  // namespace
 
 FileMode modeof(const std::string& path) {
@@ -214,11 +218,15 @@ FileMode modeof(const std::string& path) {
 }
 
 StoreStep writefile(const std::string& path, std::string_view bytes, int& error, const FileMode* mode) {
-  return fillfile(createfile(path), path, bytes, error, mode);
+  return writefile(path, [bytes](int fd) { return writeblocks(fd, bytes); }, error, mode);
 }
 
-StoreStep writenewfile(const std::string& path, std::string_view bytes, int& error) {
-  return fillfile(openfile(path.c_str(), NEWFILE, 0600), path, bytes, error, nullptr);
+StoreStep writefile(const std::string& path, const FileFiller& fill, int& error, const FileMode* mode) {
+  return fillfile(createfile(path), path, fill, error, mode);
+}
+
+StoreStep writenewfile(const std::string& path, const FileFiller& fill, int& error) {
+  return fillfile(openfile(path.c_str(), NEWFILE, 0600), path, fill, error, nullptr);
 }
 
 Replaced replacekeepingbak(const std::string& path, const std::string& temporary, const std::string& bakpath,

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,11 +32,16 @@ FileMode modeof(const std::string& path);
 // before it is synced, else it stays private (0600). On failure the file is
 // removed and the failed step given, with its error number.
 StoreStep writefile(const std::string& path, std::string_view bytes, int& error, const FileMode* mode = nullptr);
+// Writes a file's bytes to the descriptor it is given, through fileops; false
+// when a write failed (errno set).
+using FileFiller = std::function<bool(int fd)>;
+// The same, the bytes written by fill.
+StoreStep writefile(const std::string& path, const FileFiller& fill, int& error, const FileMode* mode = nullptr);
 
 // The same for a name that must be free: a file, link or anything else
 // that has the name is left alone, and the open fails with EEXIST. The new
 // file is private (0600).
-StoreStep writenewfile(const std::string& path, std::string_view bytes, int& error);
+StoreStep writenewfile(const std::string& path, const FileFiller& fill, int& error);
 
 // What replacekeepingbak did.
 enum class Replaced {

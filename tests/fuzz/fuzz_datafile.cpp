@@ -127,17 +127,32 @@ std::string saveall() {
     check(false, "the save failed");
   }
   check(changed == 0, "changed after a save");
-  return readfile(datpath);
+  std::string saved = readfile(datpath);
+  check(basebytes == saved, "the base is not the file the save wrote");
+  return saved;
 }
 
-// The records of bytes split one by one from the whole, split by one
-// splitter that keeps what it learnt of the CRs ahead, and split by one as
-// a read of blocks of the given size feeds it (more to come until the last
-// block), must agree.
+// The records handed out in pieces of the given size are the records made
+// whole, no piece empty or longer than the size.
+void checkpieces(std::size_t blocksize) {
+  std::string pieces;
+  putrecords(projectlist, blocksize, [&](std::string_view piece) {
+    check(!piece.empty() && piece.size() <= blocksize, "a piece empty or longer than its block");
+    pieces.append(piece);
+    return true;
+  });
+  check(pieces == formatrecords(projectlist), "records handed out in pieces differ from the whole");
+}
+
+// The records of bytes split from the whole each by a splitter of its own,
+// split by one splitter that keeps what it learnt of the CRs ahead, and
+// split by one as a read of blocks of the given size feeds it (more to
+// come until the last block), must agree.
 void checkblocks(std::string_view bytes, std::size_t blocksize) {
   std::string whole, walked, blocks;
   std::size_t take = 0;
-  for (std::string_view rest = bytes; const std::size_t used = splitrecord(rest, true, take); rest.remove_prefix(used))
+  for (std::string_view rest = bytes; const std::size_t used = RecordSplitter().next(rest, true, take);
+       rest.remove_prefix(used))
     whole.append(rest.substr(0, take)) += '\n';
   RecordSplitter walk;
   for (std::string_view rest = bytes; const std::size_t used = walk.next(rest, true, take); rest.remove_prefix(used))
@@ -210,6 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkblocks(input, size == 0 ? 1 : std::size_t(data[0]) % 200 + 1);
   load();
   checklists();
+  checkpieces(size == 0 ? 1 : std::size_t(data[0]) % 200 + 1);
 
   const std::string first = saveall();
   checkclean(first);

@@ -663,7 +663,8 @@ ssize_t readgrown(int, void* buffer, size_t count) {
 std::string splitwhole(std::string_view bytes) {
   std::string records;
   std::size_t take = 0;
-  while (const std::size_t used = splitrecord(bytes, true, take)) {
+  RecordSplitter splitter;
+  while (const std::size_t used = splitter.next(bytes, true, take)) {
     records.append(bytes.substr(0, take)) += '|';
     bytes.remove_prefix(used);
   }

@@ -2,7 +2,8 @@
 // private project.dat, a symbolic link project.dat, a data file swapped
 // for a link or other thing between load and save, a file that was not
 // read whole, a FIFO in the data file's place, line ends of other systems,
-// a directory change after the start, and changes saved elsewhere.
+// a directory change after the start, changes saved elsewhere, and a large
+// save written in blocks.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "store/fileops.h"
 #include "store/recordformat.h"
@@ -436,6 +438,43 @@ using namespace storetest;
 
 // The data folder's own files, by name there (whether they exist or not),
 // through a link, or as the file project.dat links to; nothing else.
+// The sizes of the writes to the temporary file, as a save made them.
+std::vector<std::size_t> writesizes;
+ssize_t recordwrite(int fd, const void* buffer, size_t count) {
+  writesizes.push_back(count);
+  return systemfileops.write(fd, buffer, count);
+}
+
+TEST_F(SafeSave, LargeSaveGoesInBlocksAndLeavesTheFileItWroteAsTheBase) {
+  writefile(folder / "project.dat", original);
+  load();
+  // Grown far past the room the read of the small file left, then shrunk.
+  char name[40];
+  for (int i = 0; i < 100000; ++i) {
+    std::snprintf(name, sizeof name, "A project of a name this long %06d", i);
+    addproject(name);
+  }
+  fileops.write = recordwrite;
+  writesizes.clear();
+  EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+  fileops = systemfileops;
+  const std::string written = readfile(folder / "project.dat");
+  ASSERT_GT(written.size(), 3 * FILEBLOCK);
+  // Whole blocks but the last.
+  ASSERT_EQ(writesizes.size(), (written.size() + FILEBLOCK - 1) / FILEBLOCK);
+  for (std::size_t i = 0; i + 1 < writesizes.size(); ++i) EXPECT_EQ(writesizes[i], FILEBLOCK);
+  EXPECT_EQ(basebytes, written);
+
+  while (projectlist->next != nullptr) removeproject(projectlist->next);
+  changed = 1;
+  EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+  EXPECT_EQ(basebytes, readfile(folder / "project.dat"));
+  // And no change elsewhere is seen in it: the next save merges nothing.
+  addproject("Last");
+  EXPECT_EQ(save(), "Writing output file...\nDone.\n");
+  EXPECT_EQ(readfile(folder / "project.dat"), "hLast\n" + written.substr(0, written.find('\n') + 1));
+}
+
 TEST(DataFiles, AreKnownByNameLinkOrTarget) {
   ScratchFolder folder;
   fs::create_directory(folder / "data");
