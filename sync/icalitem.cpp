@@ -207,7 +207,7 @@ void writexdate(icalcomponent* todo, const char* name, const char* text) {
   removex(todo, name);
   icaltimetype date;
   if (!icaldate(text, date)) return;
-  char value[16];
+  char value[40];  // room for any ints, though the date's fields are small
   std::snprintf(value, sizeof value, "%04d%02d%02d", date.year, date.month, date.day);
   icalproperty* property = icalproperty_new_x(value);
   icalproperty_set_x_name(property, name);
