@@ -105,12 +105,13 @@ bool putdata(int fd) {
 }
 
 // The base once a save wrote the file: the same text made again from the
-// same records, in the base's own memory, which a large file's read left
-// with room to grow, so that a save takes no fresh memory of the file's
-// size. (Memory running out ends every program that saves.)
+// same records in the base's own memory (its read left room to grow), so a
+// save takes no fresh memory. Should memory run out midway, saves go beside.
 void renewbase() {
+  datanotread = true;
   basebytes.clear();
   appendrecords(basebytes, projectlist);
+  datanotread = false;
 }
 
 // The run's first copy: the first name no file, link or copy of another run

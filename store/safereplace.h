@@ -32,10 +32,9 @@ FileMode modeof(const std::string& path);
 // before it is synced, else it stays private (0600). On failure the file is
 // removed and the failed step given, with its error number.
 StoreStep writefile(const std::string& path, std::string_view bytes, int& error, const FileMode* mode = nullptr);
-// Writes a file's bytes to the descriptor it is given, through fileops; false
-// when a write failed (errno set).
+// The same, the bytes written by a filler: it writes them to the descriptor
+// it is given, through fileops, and gives false when a write failed (errno).
 using FileFiller = std::function<bool(int fd)>;
-// The same, the bytes written by fill.
 StoreStep writefile(const std::string& path, const FileFiller& fill, int& error, const FileMode* mode = nullptr);
 
 // The same for a name that must be free: a file, link or anything else
