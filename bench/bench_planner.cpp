@@ -401,20 +401,17 @@ void BM_duereport(benchmark::State& state) {
   counters(state, n, first);
 }
 
-// The login report ("-f") straight from the file's bytes, read once before.
+// The login report ("-f") straight from the data file.
 void BM_loginreport(benchmark::State& state) {
   long n = state.range(0);
   const std::string folder = datafolder(n);
-  std::string bytes;
-  int error = 0;
-  readwhole(folder + "/project.dat", bytes, error);
   std::snprintf(startstamp, sizeof startstamp, "%s 12:00:00", today);
   OutputFile out((folder + "/report.txt").c_str());
-  const auto run = [&] { out.run([&] { benchmark::DoNotOptimize(duereportfrom(bytes)); }); };
+  const auto run = [&] { out.run([] { benchmark::DoNotOptimize(duereportfrom(datpath)); }); };
   const double first = warmup("loginreport", n, run);
   FileTurns files(n);
   for (auto _ : state) {
-    files.before(state, [&] { readwhole(datpath, bytes, error); });
+    files.before(state, [] {});
     run();
   }
   counters(state, n, first);

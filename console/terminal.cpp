@@ -394,15 +394,17 @@ void handlenoted() {
 
 }  // namespace
 
-void needterminal() {
-  if (keyfd >= 0) return;  // prepared keys, or the terminal already taken and measured
+bool needterminal() {
+  if (keyfd >= 0) return true;  // prepared keys, or the terminal already taken and measured
   if (isatty(STDOUT_FILENO) == 1) {
     checksize(STDOUT_FILENO);
-    return;
+    return true;
   }
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   checksize(fd);
-  if (fd >= 0) close(fd);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
 
 void blockcursor(bool on) {

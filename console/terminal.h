@@ -41,8 +41,9 @@
 // from its start, before it reads or writes anything, and before a prompt
 // that a key wait follows, so that a terminal too small is told so alone
 // and no prompt is left unanswered. Done once; nothing with the keys of
-// setkeyinput.
-void needterminal();
+// setkeyinput. False when there is no terminal to read keys from: the
+// first key wait then ends the program.
+bool needterminal();
 
 // Restores the terminal as the program ends (idempotent): a signal then
 // ends nothing, and a terminal that takes nothing holds the end for half a

@@ -15,6 +15,7 @@
 #include "console/output.h"
 #include "console/pager.h"
 #include "planner/loadsave.h"
+#include "store/datapaths.h"
 #include "store/recordwalk.h"
 #include "store/records.h"
 #include "store/taskdates.h"
@@ -185,18 +186,23 @@ int duereport(Pager* pager) {
   return report.finish();
 }
 
-int duereportfrom(std::string_view bytes) {
+int duereportfrom(const std::string& path) {
+  StoreReport check;
+  checkfile(path, check);
+  if (check.failed != StoreStep::none || check.skipped != 0) return -1;
+  // Whatever another program does to the file between the two reads, the
+  // load that follows shows for itself.
   DueReport report(nullptr);
-  return walkrecords(bytes, report) ? report.finish() : -1;
+  StoreReport walked;
+  walkfile(path, report, walked);
+  return report.finish();
 }
 
 int reportbeforeload(bool (*load)()) {
-  std::string_view bytes;
-  // A file read whole and holding no record the load skips is reported
-  // from its bytes; else the load first, so that its messages come before
-  // the report.
-  if (readdata(bytes))
-    if (const int attention = duereportfrom(bytes); attention >= 0) return attention;
+  stampbeforereport();
+  // The load first where it has something to say, so that its messages
+  // come before the report.
+  if (const int attention = duereportfrom(datpath); attention >= 0) return attention;
   const bool loaded = load();
   const int attention = duereport();
   return loaded ? attention : -1;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #include "base/nomemory.h"
 #include "calendar/clock.h"
@@ -24,9 +23,8 @@ const Project* openproject = nullptr;
 
 namespace {
 
-// The data file as the login report read it, until the records are built.
-std::string readahead;
-bool haveread = false;
+// The login report took startstamp, and no load has run since.
+bool reportstamped = false;
 
 // The DateText a stamp begins with.
 void dateofstamp(const char* stamp, char (&date)[9]) {
@@ -54,24 +52,15 @@ void showpathmessages(const std::vector<std::string>& messages) {
   for (const std::string& message : messages) std::fputs(message.c_str(), stderr);
 }
 
-bool readdata(std::string_view& bytes) try {
+void stampbeforereport() {
   timestamp(startstamp);
-  int error = 0;
-  haveread = readdatafile(datpath, readahead, error) == StoreStep::none;
-  if (!haveread) std::string().swap(readahead);
-  bytes = readahead;
-  return haveread;
-} catch (const std::bad_alloc&) {
-  nomemory();
+  reportstamped = true;
 }
 
 StoreReport loadrecords() {
-  // After readdata the day of the start stays the one the report counted
-  // from, and the file is not read again.
-  if (!haveread) timestamp(startstamp);
-  StoreReport report = haveread ? loadfrom(std::exchange(readahead, {})) : loadfile(datpath);
-  haveread = false;
-  return report;
+  if (!reportstamped) timestamp(startstamp);
+  reportstamped = false;
+  return loadfile(datpath);
 }
 
 void loaddata() try {
@@ -82,8 +71,8 @@ void loaddata() try {
   nomemory();
 }
 
-void loadread() {
-  if (haveread) loaddata();
+void loadafterreport() {
+  if (reportstamped) loaddata();
 }
 
 int savedata() try {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "store/records.h"
@@ -30,20 +29,17 @@ void showpathmessages(const std::vector<std::string>& messages);
 
 // Takes startstamp and loads datpath into projectlist, with its messages
 // after the banner; skipped records set changed once they have been shown.
-// After readdata, the records are built from the bytes it read (startstamp
-// kept, the file not read again).
 void loaddata();
 // The same load without showing its notes: they are the caller's. Memory
 // running out throws std::bad_alloc.
 StoreReport loadrecords();
-// Takes startstamp and reads datpath whole into memory of the planner's
-// own, for the login report: true, with the bytes (valid until the records
-// are built), when it was read whole. What another program does to the file
-// after that changes nothing in them.
-bool readdata(std::string_view& bytes);
-// Builds the records from the bytes readdata read, unless loaddata has
-// built them already.
-void loadread();
+// Takes startstamp for the login report, which reads the data file before
+// any load: the load after it keeps that stamp, so that the report and the
+// planner count from one day.
+void stampbeforereport();
+// The load after the login report, unless the report's own load built the
+// records already; as loaddata, with the day the report counted from.
+void loadafterreport();
 // Clears the screen and writes the data file when changed is 1. Returns 1
 // when the data was written (or nothing had changed), 0 when the save
 // failed: then project.dat and project.bak are as they were, changed stays

@@ -238,19 +238,20 @@ void buildprojects(std::string_view bytes, Project*& list, StoreReport& report) 
   builder.endproject();
 }
 
-StoreStep readdatafile(const std::string& path, std::string& bytes, int& error) {
-  // Taken before the read: a link planted after it is one at the save.
-  datastate = pathstate(path);
-  return readwhole(path, bytes, error);
-}
-
 StoreReport loadfile(const std::string& path) {
   startload();
   StoreReport report;
   std::string bytes;
   int error = 0;
-  const StoreStep step = readdatafile(path, bytes, error);
-  if (step == StoreStep::none) return loadfrom(std::move(bytes));
+  // Taken before the read: a link planted after it is one at the save.
+  datastate = pathstate(path);
+  const StoreStep step = readwhole(path, bytes, error);
+  if (step == StoreStep::none) {
+    buildprojects(bytes, projectlist, report);
+    basebytes = std::move(bytes);
+    notekeywait(report);
+    return report;
+  }
   if (step == StoreStep::open) {
     // A file that is there but cannot be read must not be replaced by the
     // little this run will have: saves go to the run's copy.
@@ -270,15 +271,6 @@ StoreReport loadfile(const std::string& path) {
   notesavcopy(report, path);
   datanotread = true;
   addnote(report, "Press any key to continue.", true);
-  notekeywait(report);
-  return report;
-}
-
-StoreReport loadfrom(std::string bytes) {
-  startload();
-  StoreReport report;
-  buildprojects(bytes, projectlist, report);
-  basebytes = std::move(bytes);
   notekeywait(report);
   return report;
 }

@@ -29,26 +29,19 @@ extern std::string basebytes;
 // then writes the run's copy instead, so the file is never replaced by less.
 extern bool datanotread;
 
-// Reads the data file at path whole (store/fileread.h) for loadfrom,
-// noting what path is as it is read (a file, or a link and the file it
-// leads to), which every later save checks before it replaces the file.
-StoreStep readdatafile(const std::string& path, std::string& bytes, int& error);
-
 // The records of a data file's bytes appended to list as a load takes
 // them, each skipped record noted in report.
 void buildprojects(std::string_view bytes, Project*& list, StoreReport& report);
 
 // The load of the data file at path into projectlist, which it empties
 // first, with changed set to 0; its bytes become basebytes, and datanotread
-// is set when a file was there but could not be read whole. The notes are
+// is set when a file was there but could not be read whole. What path is
+// as it is read (a file, or a link and the file it leads to) is noted for
+// every later save to check before it replaces the file. The notes are
 // the ones the planner shows after its banner, with their key waits.
 // changed is left at 0: skipped records (report.skipped) make the data one
 // to save, which the caller marks once the user has seen the reports.
 StoreReport loadfile(const std::string& path);
-
-// The same load from bytes read whole from the data file: the same records,
-// notes and base as loadfile when its read gives these bytes.
-StoreReport loadfrom(std::string bytes);
 
 // Writes the records of projectlist to path by the crash-safe save. On
 // failure the note is the "*** ERROR *** ..." line, and path, bakpath and

@@ -43,18 +43,20 @@ class ProjectOrder : public RecordSink {
   std::vector<Task> tasks_;
 };
 
-}  // namespace
+// Takes only what a load would skip.
+class SkipNotes : public RecordSink {
+ public:
+  explicit SkipNotes(StoreReport& report) : report_(report) {}
+  void project(const Project&) override {}
+  void task(const Task&) override {}
+  void skipped(const char* message, std::string_view record) override { noteskipped(report_, message, record); }
 
-bool walkrecords(std::string_view bytes, RecordVisitor& visitor) {
-  if (countrecords(bytes).skipped) return false;
-  StoreReport ignored;
-  ProjectOrder walk(visitor, ignored);
-  takerecords(bytes, walk);
-  walk.endproject();
-  return true;
-}
+ private:
+  StoreReport& report_;
+};
 
-void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& report) {
+// Every record of the file at path through the load's rules into sink.
+void takefile(const std::string& path, RecordSink& sink, bool fields, StoreReport& report) {
   FileRecords file;
   int error = 0;
   if (const StoreStep step = file.open(path, error); step != StoreStep::none) {
@@ -65,12 +67,23 @@ void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& repo
       notefailure(report, step, path, error);
     return;
   }
-  ProjectOrder walk(visitor, report);
-  RecordRules rules(walk);
+  RecordRules rules(sink, fields);
   std::string_view record;
   int got = 0;
   while ((got = file.next(record, error)) == 1) rules.take(record);
   rules.finish();
-  walk.endproject();
   if (got < 0) notefailure(report, StoreStep::read, path, error);
+}
+
+}  // namespace
+
+void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& report) {
+  ProjectOrder walk(visitor, report);
+  takefile(path, walk, true, report);
+  walk.endproject();
+}
+
+void checkfile(const std::string& path, StoreReport& report) {
+  SkipNotes notes(report);
+  takefile(path, notes, false, report);
 }

@@ -19,12 +19,12 @@ class RecordVisitor {
   virtual void task(const Task& task) = 0;
 };
 
-// Walks the records of bytes. False, having visited nothing, when they
-// hold a record the load would report and skip: only a load can show its
-// messages, and they come before what follows from them.
-bool walkrecords(std::string_view bytes, RecordVisitor& visitor);
-
 // Walks the records of the file at path, read a block at a time: each
 // skipped record noted in report as a load notes it, and a file that
 // cannot be opened or read whole noted with its reason (report.failed).
 void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& report);
+
+// Reads the file at path the same way through the load's rules alone,
+// keeping no record: what a load of it would skip noted in report, and a
+// file that cannot be opened or read whole.
+void checkfile(const std::string& path, StoreReport& report);

@@ -1,7 +1,7 @@
-// The login report written straight from the data file's bytes is the
-// report of the records a load of the same bytes builds, byte for byte and
-// with the same result, whatever the order of the file; and a file that
-// holds a record the load skips is left to the load.
+// The login report written straight from the data file is the report of
+// the records a load of the same file builds, byte for byte and with the
+// same result, whatever the order of the file and however many blocks it
+// takes; and a file that holds a record the load skips is left to the load.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -34,11 +34,25 @@ std::pair<std::string, int> written(const std::function<int()>& call) {
 // Today as the report counts from it: 22 December 2026.
 void settoday() { std::memcpy(startstamp, "26/12/22 12:00:00", sizeof startstamp); }
 
+// The bytes as the data file of a scratch folder, for the report from
+// the file and for the load.
+class DataFolder {
+ public:
+  explicit DataFolder(const std::string& bytes) { EXPECT_TRUE(testfiles::writefile(path, bytes)); }
+  std::pair<std::string, int> report() const { return written([&] { return duereportfrom(path); }); }
+  StoreReport load() const { return loadfile(path); }
+
+ private:
+  const testfiles::ScratchFolder folder{"reportbytes"};
+  const std::string path = (folder / "project.dat").string();
+};
+
 void expectsamereport(const std::string& file, const std::string& name) {
   SCOPED_TRACE(name);
   settoday();
-  const auto streamed = written([&] { return duereportfrom(file); });
-  const StoreReport loaded = loadfrom(file);
+  const DataFolder data(file);
+  const auto streamed = data.report();
+  const StoreReport loaded = data.load();
   ASSERT_EQ(loaded.skipped, 0u) << "a fixture of valid records";
   const auto fromrecords = written([] { return duereport(); });
   EXPECT_EQ(streamed.first, fromrecords.first);
@@ -145,76 +159,34 @@ TEST(ReportFromBytes, RecordsTheLoadSkipsLeaveTheReportToTheLoad) {
   settoday();
   for (const std::string& file : cases) {
     SCOPED_TRACE(file);
-    const auto streamed = written([&] { return duereportfrom(file); });
+    const DataFolder data(file);
+    const auto streamed = data.report();
     EXPECT_EQ(streamed.second, -1);
     EXPECT_EQ(streamed.first, "");
-    EXPECT_GT(loadfrom(file).skipped, 0u);
+    EXPECT_GT(data.load().skipped, 0u);
     clearprojects();
   }
 }
 
 // A data file of many projects, a few megabytes, each project's tasks in
-// order; the places where its projects begin.
-std::string largefile(std::vector<std::size_t>& projectstarts) {
+// order.
+std::string largefile() {
   std::string file;
   const char* const dates[] = {"26/12/20", "26/12/22", "26/12/25", "27/01/10"};
-  for (int p = 0; file.size() < (std::size_t(2) << 20); ++p) {
-    projectstarts.push_back(file.size());
+  for (int p = 0; file.size() < (std::size_t(2) << 20) + 12345; ++p) {
     file += "hProject " + std::to_string(p) + "\n";
     for (int t = 0; t < 4; ++t) file += d(U, U, dates[t], U, U) + "ttask " + std::to_string(t) + "\n";
   }
   return file;
 }
 
-// The data file in a scratch folder of its own, for readdata and loaddata.
-class ReadDataFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    datpath = (folder / "project.dat").string();
-    tmppath = (folder / "project.tmp").string();
-    bakpath = (folder / "project.bak").string();
-    savpath = (folder / "project.sav").string();
-  }
-  void TearDown() override {
-    clearprojects();
-    changed = 0;
-  }
-
-  // The report and the records of a load of the bytes, counted from the
-  // same day as the planner's.
-  std::pair<std::string, int> reportofload(const std::string& bytes, std::string& records) {
-    loadfrom(bytes);
-    records = formatrecords(projectlist);
-    auto report = written([] { return duereport(); });
-    clearprojects();
-    return report;
-  }
-
-  testfiles::ScratchFolder folder{"reportbytes"};
-};
-
-// The login report reads the file once into memory of its own: another
-// program cutting the file short after that, before the report or while it
-// waits for its key, changes neither the report nor the records built after
-// the key, which are those of the bytes the report read.
-TEST_F(ReadDataFile, FileCutShortAfterItWasReadChangesNeitherReportNorRecords) {
-  std::vector<std::size_t> starts;
-  const std::string large = largefile(starts);
-  for (const std::size_t cut : {std::size_t(0), starts[starts.size() / 3]}) {
-    SCOPED_TRACE(cut);
-    testfiles::writefile(datpath, large);
-    settoday();
-    std::string_view bytes;
-    ASSERT_TRUE(readdata(bytes));
-    ASSERT_EQ(truncate(datpath.c_str(), off_t(cut)), 0);
-    const auto report = written([&] { return duereportfrom(bytes); });
-    std::string fullrecords;
-    EXPECT_EQ(report, reportofload(large, fullrecords));
-    ASSERT_EQ(truncate(datpath.c_str(), 0), 0);
-    EXPECT_EQ(testfiles::capturestdout([] { loadread(); }), "");
-    EXPECT_EQ(formatrecords(projectlist), fullrecords);
-    clearprojects();
-  }
+// Records across the ends of the blocks the file is read in, a CR LF cut
+// by one among them.
+TEST(ReportFromBytes, AFileOfManyBlocksReportsAsItsLoad) {
+  std::string file = largefile();
+  expectsamereport(file, "line ends LF");
+  for (std::size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 2)) file.insert(at, "\r");
+  expectsamereport(file, "line ends CR LF");
 }
 
 }  // namespace
