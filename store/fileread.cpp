@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "base/retry.h"
 
@@ -95,37 +96,25 @@ StoreStep filematches(const std::string& path, std::string_view bytes, bool& sam
   }
 }
 
-StoreStep FileRecords::open(const std::string& path, int& error) {
+StoreStep takefile(const std::string& path, RecordRules& rules, int& error) {
   struct stat status;
-  block_.clear();
-  splitter_ = {};
-  at_ = 0;
-  atend_ = false;
-  return openregular(path, file_, status, error);
-}
-
-int FileRecords::next(std::string_view& record, int& error) {
+  FileDescriptor file;
+  if (const StoreStep step = openregular(path, file, status, error); step != StoreStep::none) return step;
+  // A block behind what is left of the one before: the start of a record
+  // the splitter needs more for, at most MAXREAD + 1 characters.
+  const auto block = std::make_unique_for_overwrite<char[]>(MAXREAD + 1 + FILEBLOCK);
+  RecordSplitter splitter;
+  std::size_t kept = 0;
   for (;;) {
-    std::size_t take = 0;
-    const std::string_view rest = std::string_view(block_).substr(at_);
-    if (const std::size_t used = splitter_.next(rest, atend_, take); used != 0) {
-      record = rest.substr(0, take);
-      at_ += used;
-      return 1;
+    const ssize_t got = readblock(file.get(), block.get() + kept, FILEBLOCK);
+    if (got < 0) error = errno;
+    const std::string_view bytes(block.get(), kept + std::size_t(got > 0 ? got : 0));
+    const std::size_t used = rules.takeall(splitter, bytes, got <= 0);
+    if (got <= 0) {
+      rules.finish();
+      return got == 0 ? StoreStep::none : StoreStep::read;
     }
-    if (atend_) return 0;
-    // The part of a record left over goes to the front, the next block
-    // behind it.
-    block_.erase(0, at_);
-    at_ = 0;
-    const std::size_t kept = block_.size();
-    block_.resize(kept + FILEBLOCK);
-    const ssize_t got = readblock(file_.get(), block_.data() + kept, FILEBLOCK);
-    block_.resize(kept + std::size_t(got > 0 ? got : 0));
-    if (got < 0) {
-      error = errno;
-      return -1;
-    }
-    atend_ = got == 0;
+    kept = bytes.size() - used;
+    std::memmove(block.get(), block.get() + used, kept);
   }
 }

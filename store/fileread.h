@@ -28,20 +28,8 @@ StoreStep readwhole(const std::string& path, std::string& bytes, int& error, Fil
 StoreStep filematches(const std::string& path, std::string_view bytes, bool& same, int& error,
                       FileIdentity* read = nullptr);
 
-// The records of a file, read a block at a time: a large file is never in
-// memory whole.
-class FileRecords {
- public:
-  // The step that failed to open the file (StoreStep::none when open).
-  StoreStep open(const std::string& path, int& error);
-  // 1 with the next record, valid until the next call; 0 at the end of the
-  // file; -1 when a read failed (error set).
-  int next(std::string_view& record, int& error);
-
- private:
-  FileDescriptor file_;
-  std::string block_;
-  RecordSplitter splitter_;
-  std::size_t at_ = 0;  // where the records not handed out begin in block_
-  bool atend_ = false;
-};
+// Every record of the file at path through rules, then rules.finish(),
+// read a block at a time into one buffer: a large file is never in memory
+// whole. The step that failed, with the system's error number: open (as
+// readwhole's, nothing taken), or read (the records read before taken).
+StoreStep takefile(const std::string& path, RecordRules& rules, int& error);

@@ -118,6 +118,15 @@ void RecordRules::take(std::string_view record) {
   }
 }
 
+std::size_t RecordRules::takeall(RecordSplitter& splitter, std::string_view bytes, bool atend) {
+  std::size_t at = 0, length = 0;
+  while (const std::size_t used = splitter.next({bytes.data() + at, bytes.size() - at}, atend, length)) {
+    take({bytes.data() + at, length});
+    at += used;
+  }
+  return at;
+}
+
 void RecordRules::finish() {
   endtask();
   task_ = false;
@@ -126,11 +135,7 @@ void RecordRules::finish() {
 void takerecords(std::string_view bytes, RecordSink& sink, bool fields) {
   RecordRules rules(sink, fields);
   RecordSplitter splitter;
-  std::size_t take = 0;
-  while (const std::size_t used = splitter.next(bytes, true, take)) {
-    rules.take(bytes.substr(0, take));
-    bytes.remove_prefix(used);
-  }
+  rules.takeall(splitter, bytes, true);
   rules.finish();
 }
 

@@ -60,6 +60,9 @@ class RecordRules {
   // tasks handed to the sink hold no names, dates or texts.
   explicit RecordRules(RecordSink& sink, bool fields = true) : sink_(sink), fields_(fields) {}
   void take(std::string_view record);
+  // Takes each record that splitter splits off the front of bytes in turn
+  // (every one when atend): the number of characters they used.
+  std::size_t takeall(RecordSplitter& splitter, std::string_view bytes, bool atend);
   void finish();
 
  private:

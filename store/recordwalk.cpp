@@ -56,34 +56,26 @@ class SkipNotes : public RecordSink {
 };
 
 // Every record of the file at path through the load's rules into sink.
-void takefile(const std::string& path, RecordSink& sink, bool fields, StoreReport& report) {
-  FileRecords file;
-  int error = 0;
-  if (const StoreStep step = file.open(path, error); step != StoreStep::none) {
-    // A missing file is a planner without data, as for the load.
-    if (error == ENOENT)
-      notemissing(report, step, path);
-    else
-      notefailure(report, step, path, error);
-    return;
-  }
+void walkwith(const std::string& path, RecordSink& sink, bool fields, StoreReport& report) {
   RecordRules rules(sink, fields);
-  std::string_view record;
-  int got = 0;
-  while ((got = file.next(record, error)) == 1) rules.take(record);
-  rules.finish();
-  if (got < 0) notefailure(report, StoreStep::read, path, error);
+  int error = 0;
+  const StoreStep step = takefile(path, rules, error);
+  // A missing file is a planner without data, as for the load.
+  if (step == StoreStep::open && error == ENOENT)
+    notemissing(report, step, path);
+  else if (step != StoreStep::none)
+    notefailure(report, step, path, error);
 }
 
 }  // namespace
 
 void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& report) {
   ProjectOrder walk(visitor, report);
-  takefile(path, walk, true, report);
+  walkwith(path, walk, true, report);
   walk.endproject();
 }
 
 void checkfile(const std::string& path, StoreReport& report) {
   SkipNotes notes(report);
-  takefile(path, notes, false, report);
+  walkwith(path, notes, false, report);
 }

@@ -658,31 +658,34 @@ ssize_t readgrown(int, void* buffer, size_t count) {
   return ssize_t(take);
 }
 
-// The records of bytes, one per line of the result, as the whole bytes
-// split them.
+// What the load's rules make of the records, each ended by "|": a
+// project's name, a task's description, a skipped record's message and the
+// record; so a record split anywhere else shows.
+class RecordLog : public RecordSink {
+ public:
+  void project(const Project& project) override { log.append("h").append(projectname(&project)) += '|'; }
+  void task(const Task& task) override { log.append("t").append(taskdescription(&task)) += '|'; }
+  void skipped(const char* message, std::string_view record) override { log.append(message).append(record) += '|'; }
+  std::string log;
+};
+
+// The records of the whole bytes.
 std::string splitwhole(std::string_view bytes) {
-  std::string records;
-  std::size_t take = 0;
-  RecordSplitter splitter;
-  while (const std::size_t used = splitter.next(bytes, true, take)) {
-    records.append(bytes.substr(0, take)) += '|';
-    bytes.remove_prefix(used);
-  }
-  return records;
+  RecordLog records;
+  takerecords(bytes, records);
+  return records.log;
 }
 
 // The same, read from the file a block at a time; "!" and the error at a
 // failed read.
 std::string splitfile(const std::string& path) {
-  FileRecords file;
+  RecordLog records;
+  RecordRules rules(records);
   int error = 0;
-  if (file.open(path, error) != StoreStep::none) return "cannot open";
-  std::string records;
-  std::string_view record;
-  int got = 0;
-  while ((got = file.next(record, error)) == 1) records.append(record) += '|';
-  if (got < 0) records += "!" + std::to_string(error);
-  return records;
+  const StoreStep step = takefile(path, rules, error);
+  if (step == StoreStep::open) return "cannot open";
+  if (step == StoreStep::read) records.log += "!" + std::to_string(error);
+  return records.log;
 }
 
 }  // namespace
