@@ -115,9 +115,11 @@ int datecompare(const char* a, const char* b) {
   const int ca = dateclass(a), cb = dateclass(b);
   if (ca != cb) return ca < cb ? -1 : 1;
   if (ca == 1) {
-    // Years 80-99 come before 00-79; within a century the bytes are in date order.
+    // Years 80-99 come before 00-79; within a century the bytes are in
+    // date order, and none of them is a terminator.
     const bool la = a[0] < '8', lb = b[0] < '8';
     if (la != lb) return la ? 1 : -1;
+    return std::memcmp(a, b, 8);
   }
   return compareeight(a, b);
 }

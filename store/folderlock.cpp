@@ -48,9 +48,11 @@ std::string readholder(int fd) {
 
 void writeholder(int fd) {
   const std::string line = std::to_string(getpid()) + " " + hostname() + "\n";
-  // The line only names the holder: the lock holds without it.
-  if (ftruncate(fd, 0) != 0) return;
-  [[maybe_unused]] const ssize_t written = pwrite(fd, line.data(), line.size(), 0);
+  // The line only names the holder: the lock holds without it. Written
+  // over the last holder's, then cut to its length: a file cut to nothing
+  // first costs the file system a flush of its blocks at every start.
+  if (pwrite(fd, line.data(), line.size(), 0) == ssize_t(line.size()))
+    [[maybe_unused]] const int cut = ftruncate(fd, off_t(line.size()));
 }
 
 // A file system that takes no locks is used without them.
