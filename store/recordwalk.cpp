@@ -20,27 +20,32 @@ class ProjectOrder : public RecordSink {
     endproject();
     visitor_.project(project);
   }
-  void task(const Task& task) override { tasks_.push_back(task); }
+  void task(const Task& task) override {
+    Task& added = tasks_.emplace_back(task);
+    makesortkey(&added);
+    // Every file the planner wrote is in order already.
+    if (tasks_.size() > 1 && keybefore(&added, &tasks_[tasks_.size() - 2])) unordered_ = true;
+  }
   void skipped(const char* message, std::string_view record) override { noteskipped(report_, message, record); }
 
   void endproject() {
-    std::vector<Task*> order;
-    order.reserve(tasks_.size());
-    for (Task& task : tasks_) {
-      makesortkey(&task);
-      order.push_back(&task);
-    }
-    // Every file the planner wrote is in order already.
-    if (!std::is_sorted(order.begin(), order.end(), keybefore))
+    if (unordered_) {
+      std::vector<const Task*> order;
+      for (const Task& task : tasks_) order.push_back(&task);
       std::stable_sort(order.begin(), order.end(), keybefore);
-    for (const Task* task : order) visitor_.task(*task);
+      for (const Task* task : order) visitor_.task(*task);
+    } else {
+      for (const Task& task : tasks_) visitor_.task(task);
+    }
     tasks_.clear();
+    unordered_ = false;
   }
 
  private:
   RecordVisitor& visitor_;
   StoreReport& report_;
   std::vector<Task> tasks_;
+  bool unordered_ = false;
 };
 
 // Takes only what a load would skip.
