@@ -191,11 +191,13 @@ int duereportfrom(const std::string& path) {
   checkfile(path, check);
   if (check.failed != StoreStep::none || check.skipped != 0) return -1;
   // Whatever another program does to the file between the two reads, the
-  // load that follows shows for itself.
+  // load that follows shows for itself; a file that can no longer be read
+  // is the load's to tell.
   DueReport report(nullptr);
   StoreReport walked;
   walkfile(path, report, walked);
-  return report.finish();
+  const int attention = report.finish();
+  return walked.failed == StoreStep::none ? attention : -1;
 }
 
 int reportbeforeload(bool (*load)()) {

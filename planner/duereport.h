@@ -14,7 +14,9 @@ int duereport(Pager* pager = nullptr);
 // twice: first through the load's rules alone, then for the report, so that
 // no copy of the file is kept and the records are not built. -1, having
 // written nothing, when the file cannot be read whole or holds a record the
-// load would skip (only the load can show its messages, before the report).
+// load would skip (only the load can show its messages, before the report);
+// also when the second read fails, the report cut short there (the file
+// went or failed in the moment between the two).
 int duereportfrom(const std::string& path);
 // The report before the load, for the login check ("-f") and --report:
 // from the data file (duereportfrom), leaving the records to a later load

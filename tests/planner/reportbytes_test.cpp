@@ -3,9 +3,11 @@
 // same result, whatever the order of the file and however many blocks it
 // takes; and a file that holds a record the load skips is left to the load.
 #include <gtest/gtest.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "planner/loadsave.h"
 #include "store/datafile.h"
 #include "store/datapaths.h"
+#include "store/fileops.h"
 #include "store/recordformat.h"
 #include "store/records.h"
 #include "tests/support/testfiles.h"
@@ -187,6 +190,57 @@ TEST(ReportFromBytes, AFileOfManyBlocksReportsAsItsLoad) {
   expectsamereport(file, "line ends LF");
   for (std::size_t at = file.find('\n'); at != std::string::npos; at = file.find('\n', at + 2)) file.insert(at, "\r");
   expectsamereport(file, "line ends CR LF");
+}
+
+// The file calls of the report's second read of the data file: its open
+// fails as for a file gone, or its reads fail after the first block.
+struct SecondRead {
+  static inline bool gone = false;
+  static inline int opens = 0;
+  static inline int fd = -1;
+  static inline int reads = 0;
+  static int open(const char* path, int flags, mode_t mode) {
+    if (++opens == 2 && gone) {
+      errno = ENOENT;
+      return -1;
+    }
+    const int opened = systemfileops.open(path, flags, mode);
+    if (opens == 2) fd = opened;
+    return opened;
+  }
+  static ssize_t read(int file, void* buffer, size_t count) {
+    if (file == fd && ++reads > 1) {
+      errno = EIO;
+      return -1;
+    }
+    return systemfileops.read(file, buffer, count);
+  }
+};
+
+// What the first read found is not what the report can read a moment
+// later: the report is left to the load, which says why, never reported
+// as whole.
+TEST(ReportFromBytes, AFileThatGoesOrFailsBetweenTheTwoReadsIsLeftToTheLoad) {
+  settoday();
+  const DataFolder data(largefile());
+  const std::string whole = data.report().first;
+  for (const bool gone : {true, false}) {
+    SCOPED_TRACE(gone ? "gone" : "a read failing");
+    SecondRead::gone = gone;
+    SecondRead::opens = SecondRead::reads = 0;
+    SecondRead::fd = -1;
+    fileops.open = SecondRead::open;
+    fileops.read = SecondRead::read;
+    const auto report = data.report();
+    fileops = systemfileops;
+    EXPECT_EQ(report.second, -1);
+    if (gone) {
+      EXPECT_EQ(report.first, "");
+    } else {
+      EXPECT_FALSE(report.first.empty());
+      EXPECT_LT(report.first.size(), whole.size()) << "the report of the blocks read, cut short";
+    }
+  }
 }
 
 }  // namespace
