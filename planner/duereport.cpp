@@ -1,7 +1,10 @@
 // The due-date report: for every project a header line, then a line for
 // each pending start and each pending end with the days left from the day
 // of start-up. Lines are gathered in a buffer and written in large blocks,
-// so that a long report costs no system call per line.
+// so that a long report costs no system call per line. The report of the
+// data file is held, in the parts of its lines, until the file is read to
+// its end: a record the load would skip, found anywhere, leaves the report
+// to the load, whose messages come first.
 #include "planner/duereport.h"
 
 #include <algorithm>
@@ -9,6 +12,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/ascii.h"
 #include "calendar/daynum.h"
@@ -30,14 +35,58 @@ bool hascontrol(std::string_view text) {
   });
 }
 
-class ReportWriter {
+// Where the report's lines go: a project's header, the line of a project
+// without pending tasks, and a task's start or end line for d days.
+class ReportLines {
+ public:
+  virtual ~ReportLines() = default;
+  virtual void project(std::string_view name) = 0;
+  virtual void nopending() = 0;
+  virtual void task(std::string_view description, bool start, int days) = 0;
+};
+
+// The lines as text, in blocks.
+class ReportWriter : public ReportLines {
  public:
   explicit ReportWriter(Pager* pager) : pager(pager), glyphs(pager != nullptr || outputisterminal()) {
     buffer = std::make_unique<char[]>(buffersize);
   }
-  ~ReportWriter() { flush(); }
+  ~ReportWriter() override { flush(); }
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
+
+  void project(std::string_view name) override {
+    add("\nProject:  ");
+    addfield(name);
+    add("\n");
+    endline();
+  }
+  void nopending() override {
+    add("   No pending tasks\n");
+    endline();
+  }
+  // "   Task:  ", the description, the kind of line and its ending.
+  void task(std::string_view description, bool start, int days) override {
+    add("   Task:  ");
+    addfield(description);
+    add(start ? " start is " : " end   is ");
+    if (days > 0) {
+      add("due in ");
+      addnumber(days);
+      add(" days\n");
+    } else {
+      add(days == 0 ? "DUE TODAY\n" : "OVERDUE\n");
+    }
+    endline();
+  }
+  void flush() {
+    if (used != 0) write(std::string_view(buffer.get(), used));
+    used = 0;
+  }
+
+ private:
+  // Room for a block and the line that crosses its end.
+  static constexpr std::size_t buffersize = blocksize + 1024;
 
   // A text is copied in behind the last; one that does not fit in what is
   // left goes out after the buffer, however long it is.
@@ -69,33 +118,10 @@ class ReportWriter {
     auto result = std::to_chars(digits, digits + sizeof digits, value);
     add(std::string_view(digits, std::size_t(result.ptr - digits)));
   }
-  // The line of a task: "   Task:  ", its description, the kind of line
-  // and the ending for d days. True when the ending needs attention now.
-  bool addtaskline(std::string_view description, std::string_view kind, int days) {
-    add("   Task:  ");
-    addfield(description);
-    add(kind);
-    if (days > 0) {
-      add("due in ");
-      addnumber(days);
-      add(" days\n");
-      return false;
-    }
-    add(days == 0 ? "DUE TODAY\n" : "OVERDUE\n");
-    return true;
-  }
   // Called at the end of each line.
   void endline() {
     if (used >= blocksize) flush();
   }
-  void flush() {
-    if (used != 0) write(std::string_view(buffer.get(), used));
-    used = 0;
-  }
-
- private:
-  // Room for a block and the line that crosses its end.
-  static constexpr std::size_t buffersize = blocksize + 1024;
   void write(std::string_view text) {
     if (pager)
       pager->write(text);
@@ -107,6 +133,54 @@ class ReportWriter {
   bool glyphs;
   std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
+};
+
+// The lines held in their parts, in blocks that never move, for replay:
+// each a letter ("p" project, "n" no pending tasks, "s" start, "e" end),
+// the days (two bytes), the length of its text (one byte) and the text.
+class HeldLines : public ReportLines {
+ public:
+  void project(std::string_view name) override { put('p', 0, name); }
+  void nopending() override { put('n', 0, {}); }
+  void task(std::string_view description, bool start, int days) override {
+    put(start ? 's' : 'e', days, description);
+  }
+
+  void replay(ReportLines& to) const {
+    for (const auto& [block, used] : blocks_)
+      for (std::size_t at = 0; at < used; at += partsize + std::uint8_t(block[at + 3])) {
+        const char* part = block.get() + at;
+        int16_t days;
+        std::memcpy(&days, part + 1, sizeof days);
+        const std::string_view text(part + partsize, std::uint8_t(part[3]));
+        if (part[0] == 'p')
+          to.project(text);
+        else if (part[0] == 'n')
+          to.nopending();
+        else
+          to.task(text, part[0] == 's', days);
+      }
+  }
+
+ private:
+  static constexpr std::size_t partsize = 4;  // the letter, the days, the length
+  static_assert(sizeof Task::description <= 256 && sizeof Project::name <= 256, "a text's length in a byte");
+
+  void put(char kind, int days, std::string_view text) {
+    const std::size_t size = partsize + text.size();
+    if (blocks_.empty() || blocksize - blocks_.back().second < size)
+      blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(blocksize), 0);
+    auto& [block, used] = blocks_.back();
+    char* part = block.get() + used;
+    part[0] = kind;
+    const auto held = int16_t(days);
+    std::memcpy(part + 1, &held, sizeof held);
+    part[3] = char(std::uint8_t(text.size()));
+    std::memcpy(part + partsize, text.data(), text.size());
+    used += size;
+  }
+
+  std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> blocks_;  // and the bytes used of each
 };
 
 // Days from the day of start-up, counted as daysuntil counts them, with the
@@ -129,46 +203,42 @@ class DayCounter {
 // order: from the records in memory, or straight from the data file.
 class DueReport : public RecordVisitor {
  public:
-  explicit DueReport(Pager* pager) : out_(pager) {}
+  explicit DueReport(ReportLines& out) : out_(out) {}
 
   void project(const Project& project) override {
     closeproject();
-    out_.add("\nProject:  ");
-    out_.addfield(projectname(&project));
-    out_.add("\n");
+    out_.project(projectname(&project));
     inproject_ = true;
-    out_.endline();
   }
 
   void task(const Task& task) override {
     if (taskdone(&task)) return;
     const std::string_view description = taskdescription(&task);
     DayNumber day;
-    if (scheduledstart(&task, day) != nullptr) line(description, " start is ", day);
-    if (duedate(&task, day) != nullptr) line(description, " end   is ", day);
+    if (scheduledstart(&task, day) != nullptr) line(description, true, day);
+    if (duedate(&task, day) != nullptr) line(description, false, day);
   }
 
-  // Ends the last project; the report's result.
+  // Ends the last project; 1 when a line's ending needs attention now.
   int finish() {
     closeproject();
-    out_.flush();
     return attention_;
   }
 
  private:
-  void line(std::string_view description, std::string_view kind, DayNumber day) {
-    if (out_.addtaskline(description, kind, counter_.daysto(day))) attention_ = 1;
+  void line(std::string_view description, bool start, DayNumber day) {
+    const int days = counter_.daysto(day);
+    out_.task(description, start, days);
+    if (days <= 0) attention_ = 1;
     pending_ = true;
-    out_.endline();
   }
 
   void closeproject() {
-    if (inproject_ && !pending_) out_.add("   No pending tasks\n");
+    if (inproject_ && !pending_) out_.nopending();
     inproject_ = pending_ = false;
-    out_.endline();
   }
 
-  ReportWriter out_;
+  ReportLines& out_;
   const DayCounter counter_;
   int attention_ = 0;
   bool inproject_ = false;
@@ -178,7 +248,8 @@ class DueReport : public RecordVisitor {
 }  // namespace
 
 int duereport(Pager* pager) {
-  DueReport report(pager);
+  ReportWriter out(pager);
+  DueReport report(out);
   for (const Project* project = projectlist; project != nullptr; project = project->next) {
     report.project(*project);
     for (const Task* task = project->tasks; task != nullptr; task = task->next) report.task(*task);
@@ -187,17 +258,15 @@ int duereport(Pager* pager) {
 }
 
 int duereportfrom(const std::string& path) {
-  StoreReport check;
-  checkfile(path, check);
-  if (check.failed != StoreStep::none || check.skipped != 0) return -1;
-  // Whatever another program does to the file between the two reads, the
-  // load that follows shows for itself; a file that can no longer be read
-  // is the load's to tell.
-  DueReport report(nullptr);
+  HeldLines held;
+  DueReport report(held);
   StoreReport walked;
   walkfile(path, report, walked);
+  if (walked.failed != StoreStep::none || walked.skipped != 0) return -1;
   const int attention = report.finish();
-  return walked.failed == StoreStep::none ? attention : -1;
+  ReportWriter out(nullptr);
+  held.replay(out);
+  return attention;
 }
 
 int reportbeforeload(bool (*load)()) {

@@ -10,13 +10,12 @@ class Pager;
 // report pauses after each screenful. On a terminal the control characters
 // of stored texts show as glyphs.
 int duereport(Pager* pager = nullptr);
-// The same report of the data file at path, read a block at a time and
-// twice: first through the load's rules alone, then for the report, so that
-// no copy of the file is kept and the records are not built. -1, having
-// written nothing, when the file cannot be read whole or holds a record the
-// load would skip (only the load can show its messages, before the report);
-// also when the second read fails, the report cut short there (the file
-// went or failed in the moment between the two).
+// The same report of the data file at path, read once, a block at a time,
+// without a copy of the file and without building the records: the parts
+// of its lines are held until the file is read to its end, then written.
+// -1, having written nothing, when the file cannot be read whole or holds
+// a record the load would skip (only the load can show its messages, and
+// they come before the report).
 int duereportfrom(const std::string& path);
 // The report before the load, for the login check ("-f") and --report:
 // from the data file (duereportfrom), leaving the records to a later load

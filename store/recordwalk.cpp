@@ -48,39 +48,17 @@ class ProjectOrder : public RecordSink {
   bool unordered_ = false;
 };
 
-// Takes only what a load would skip.
-class SkipNotes : public RecordSink {
- public:
-  explicit SkipNotes(StoreReport& report) : report_(report) {}
-  void project(const Project&) override {}
-  void task(const Task&) override {}
-  void skipped(const char* message, std::string_view record) override { noteskipped(report_, message, record); }
+}  // namespace
 
- private:
-  StoreReport& report_;
-};
-
-// Every record of the file at path through the load's rules into sink.
-void walkwith(const std::string& path, RecordSink& sink, bool fields, StoreReport& report) {
-  RecordRules rules(sink, fields);
+void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& report) {
+  ProjectOrder walk(visitor, report);
+  RecordRules rules(walk);
   int error = 0;
   const StoreStep step = takefile(path, rules, error);
+  walk.endproject();
   // A missing file is a planner without data, as for the load.
   if (step == StoreStep::open && error == ENOENT)
     notemissing(report, step, path);
   else if (step != StoreStep::none)
     notefailure(report, step, path, error);
-}
-
-}  // namespace
-
-void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& report) {
-  ProjectOrder walk(visitor, report);
-  walkwith(path, walk, true, report);
-  walk.endproject();
-}
-
-void checkfile(const std::string& path, StoreReport& report) {
-  SkipNotes notes(report);
-  walkwith(path, notes, false, report);
 }

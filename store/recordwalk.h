@@ -23,8 +23,3 @@ class RecordVisitor {
 // skipped record noted in report as a load notes it, and a file that
 // cannot be opened or read whole noted with its reason (report.failed).
 void walkfile(const std::string& path, RecordVisitor& visitor, StoreReport& report);
-
-// Reads the file at path the same way through the load's rules alone,
-// keeping no record: what a load of it would skip noted in report, and a
-// file that cannot be opened or read whole.
-void checkfile(const std::string& path, StoreReport& report);

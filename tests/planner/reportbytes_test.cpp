@@ -192,24 +192,20 @@ TEST(ReportFromBytes, AFileOfManyBlocksReportsAsItsLoad) {
   expectsamereport(file, "line ends CR LF");
 }
 
-// The file calls of the report's second read of the data file: its open
-// fails as for a file gone, or its reads fail after the first block.
-struct SecondRead {
+// The file calls of the report's read of the data file: its open fails as
+// for a file gone, or its reads fail after the first block.
+struct FailingRead {
   static inline bool gone = false;
-  static inline int opens = 0;
-  static inline int fd = -1;
   static inline int reads = 0;
   static int open(const char* path, int flags, mode_t mode) {
-    if (++opens == 2 && gone) {
+    if (gone) {
       errno = ENOENT;
       return -1;
     }
-    const int opened = systemfileops.open(path, flags, mode);
-    if (opens == 2) fd = opened;
-    return opened;
+    return systemfileops.open(path, flags, mode);
   }
   static ssize_t read(int file, void* buffer, size_t count) {
-    if (file == fd && ++reads > 1) {
+    if (++reads > 1) {
       errno = EIO;
       return -1;
     }
@@ -217,29 +213,22 @@ struct SecondRead {
   }
 };
 
-// What the first read found is not what the report can read a moment
-// later: the report is left to the load, which says why, never reported
-// as whole.
-TEST(ReportFromBytes, AFileThatGoesOrFailsBetweenTheTwoReadsIsLeftToTheLoad) {
+// A file that cannot be opened, or whose read fails midway, after part of
+// its report was made: nothing is written, and the report is left to the
+// load, which says why; it is never taken for whole.
+TEST(ReportFromBytes, AFileThatCannotBeReadWholeIsLeftToTheLoad) {
   settoday();
   const DataFolder data(largefile());
-  const std::string whole = data.report().first;
   for (const bool gone : {true, false}) {
     SCOPED_TRACE(gone ? "gone" : "a read failing");
-    SecondRead::gone = gone;
-    SecondRead::opens = SecondRead::reads = 0;
-    SecondRead::fd = -1;
-    fileops.open = SecondRead::open;
-    fileops.read = SecondRead::read;
+    FailingRead::gone = gone;
+    FailingRead::reads = 0;
+    fileops.open = FailingRead::open;
+    fileops.read = FailingRead::read;
     const auto report = data.report();
     fileops = systemfileops;
     EXPECT_EQ(report.second, -1);
-    if (gone) {
-      EXPECT_EQ(report.first, "");
-    } else {
-      EXPECT_FALSE(report.first.empty());
-      EXPECT_LT(report.first.size(), whole.size()) << "the report of the blocks read, cut short";
-    }
+    EXPECT_EQ(report.first, "");
   }
 }
 
