@@ -176,7 +176,7 @@ class HeldLines : public ReportLines {
     const auto held = int16_t(days);
     std::memcpy(part + 1, &held, sizeof held);
     part[3] = char(std::uint8_t(text.size()));
-    std::memcpy(part + partsize, text.data(), text.size());
+    if (!text.empty()) std::memcpy(part + partsize, text.data(), text.size());
     used += size;
   }
 
