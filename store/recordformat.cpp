@@ -156,11 +156,14 @@ char* putdatecolumns(char* at, const Task& task) {
   return at;
 }
 
-// A text line of a task, unless the text is blank-only.
-char* puttext(char* at, char kind, std::string_view text) {
+// A text line of a task, unless the text is blank-only. The field is
+// copied whole, a copy of one size, and only its text is kept.
+template <std::size_t size>
+char* puttext(char* at, char kind, const char (&field)[size]) {
+  const std::string_view text = fieldtext(field);
   if (blankonly(text)) return at;
   *at++ = kind;
-  std::memcpy(at, text.data(), text.size());
+  std::memcpy(at, field, size - 1);
   at += text.size();
   *at++ = '\n';
   return at;
@@ -224,8 +227,8 @@ bool eachrecord(std::string& out, const Project* list, Flush flush) {
       *at++ = 'd';
       at = putdatecolumns(at, *task);
       *at++ = '\n';
-      at = puttext(at, 't', taskdescription(task));
-      at = puttext(at, 'w', taskwaitingfor(task));
+      at = puttext(at, 't', task->description);
+      at = puttext(at, 'w', task->waitingfor);
       out.append(lines, std::size_t(at - lines));
       if (!flush()) return false;
     }
