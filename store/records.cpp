@@ -197,11 +197,15 @@ void addtask(Project* project, Task* task) {
 // Adding tasks one by one puts each behind every task of a key ordering
 // before or equal to its own: the list merged with a stable sort of the
 // new tasks, where the list's tasks come first among equal keys.
-void addtasks(Project* project, std::vector<Task*>& added) {
-  for (Task* task : added) makesortkey(task);
+void sortbykey(std::vector<Task*>& tasks) {
+  for (Task* task : tasks) makesortkey(task);
   // Every file the planner wrote is in order already.
-  if (!std::is_sorted(added.begin(), added.end(), keybefore))
-    std::stable_sort(added.begin(), added.end(), keybefore);
+  if (!std::is_sorted(tasks.begin(), tasks.end(), keybefore))
+    std::stable_sort(tasks.begin(), tasks.end(), keybefore);
+}
+
+void addtasks(Project* project, std::vector<Task*>& added) {
+  sortbykey(added);
   Task* last = nullptr;
   Task* next = project->tasks;
   for (Task* task : added) {

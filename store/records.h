@@ -105,6 +105,9 @@ void clearprojects();
 void makesortkey(Task* task);
 // Whether task a's key orders before task b's.
 bool keybefore(const Task* a, const Task* b);
+// Puts tasks in list order: each one's sortkey set, equal keys in the
+// order given.
+void sortbykey(std::vector<Task*>& tasks);
 
 void addtask(Project* project, Task* task);
 // The same as addtask for each of the tasks in turn, in the order given,

@@ -1,7 +1,6 @@
 // A walk through a data file's records in the order of the load.
 #include "store/recordwalk.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -20,32 +19,22 @@ class ProjectOrder : public RecordSink {
     endproject();
     visitor_.project(project);
   }
-  void task(const Task& task) override {
-    Task& added = tasks_.emplace_back(task);
-    makesortkey(&added);
-    // Every file the planner wrote is in order already.
-    if (tasks_.size() > 1 && keybefore(&added, &tasks_[tasks_.size() - 2])) unordered_ = true;
-  }
+  void task(const Task& task) override { tasks_.push_back(task); }
   void skipped(const char* message, std::string_view record) override { noteskipped(report_, message, record); }
 
   void endproject() {
-    if (unordered_) {
-      std::vector<const Task*> order;
-      for (const Task& task : tasks_) order.push_back(&task);
-      std::stable_sort(order.begin(), order.end(), keybefore);
-      for (const Task* task : order) visitor_.task(*task);
-    } else {
-      for (const Task& task : tasks_) visitor_.task(task);
-    }
+    order_.clear();
+    for (Task& task : tasks_) order_.push_back(&task);
+    sortbykey(order_);
+    for (const Task* task : order_) visitor_.task(*task);
     tasks_.clear();
-    unordered_ = false;
   }
 
  private:
   RecordVisitor& visitor_;
   StoreReport& report_;
   std::vector<Task> tasks_;
-  bool unordered_ = false;
+  std::vector<Task*> order_;  // tasks_ in list order
 };
 
 }  // namespace
