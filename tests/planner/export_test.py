@@ -16,23 +16,17 @@ import unittest
 
 import icalendar
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from datarecords import BLANK, task  # noqa: E402
+
 FIXEDTIME, DUEBOOK = sys.argv[1], sys.argv[2]
 MOMENT = "2026-12-22 12:00:00"
-BLANK = " " * 8
 
 PROJECT = "Garden; home \u00e9"  # a semicolon and a code page 437 character
 LONG = "Long \u2554" + "\u2550" * 38 + "\u2557 text of boxes"  # 59 characters, 139 octets
 assert len(LONG) == 59
 FULL75 = "," * 8 + "x" * 51
 FULL76 = "," * 9 + "y" * 50
-
-
-def task(text, *, started=BLANK, ended=BLANK, curdue=BLANK, sched=BLANK, origdue=BLANK,
-         milestone=0, critical=0, wait=""):
-    lines = ["d" + started + ended + curdue + sched + origdue + str(milestone) + str(critical), "t" + text]
-    if wait:
-        lines.append("w" + wait)
-    return lines
 
 
 # (task record, the fields its VTODO must have); None: no VTODO at all.

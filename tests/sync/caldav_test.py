@@ -28,19 +28,13 @@ import unittest
 import caldav
 import icalendar
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from datarecords import BLANK, task  # noqa: E402
+
 FIXEDTIME, DUEBOOK = sys.argv[1], sys.argv[2]
 MOMENT = "2027-01-05 12:00:00"
-BLANK = " " * 8
 TIMEOUT = 60
 COUNTS = re.compile(r"(\d+) taken, (\d+) written, (\d+) kept twice\n")
-
-
-def task(text, *, started=BLANK, ended=BLANK, curdue=BLANK, sched=BLANK, origdue=BLANK,
-         milestone=0, critical=0, wait=""):
-    lines = ["d" + started + ended + curdue + sched + origdue + str(milestone) + str(critical), "t" + text]
-    if wait:
-        lines.append("w" + wait)
-    return lines
 
 
 def datafile(projects):
