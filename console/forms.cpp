@@ -421,7 +421,6 @@ int16_t leaveform(int16_t result) {
 
 int16_t editfields() {
   inputcolor();
-  inserting = false;
   if (curfield < fieldcount) {
     startfield();
     showcursor();

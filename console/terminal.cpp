@@ -363,9 +363,9 @@ void drawtoosmall(const winsize& size) {
 // cursor, the model's paint puts it back.
 void drawagain() {
   fitscrolling();
-  const winsize size = terminalsize(ttyfd);
+  const winsize size = terminalsize(ttyfd >= 0 ? ttyfd : STDOUT_FILENO);
   toosmall = ttyfd >= 0 && outputwasterminal && belowscreensize(size);
-  if (!toosmall) redrawscreen(terminalrows());
+  if (!toosmall) redrawscreen(size.ws_row);
   if (helpshown())
     drawhelp(size.ws_row, size.ws_col);
   else if (toosmall)
