@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "base/utf8.h"
+
 namespace {
 
 // UTF-8 forms of code page 437 characters 128-255.
@@ -24,20 +26,13 @@ const char* const cp437low[32] = {
     "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",
 };
 
-// Decodes the one UTF-8 character of a table entry.
-char32_t decodeentry(std::string_view text) {
-  auto byte = [&](size_t i) { return char32_t(static_cast<unsigned char>(text[i])); };
-  switch (text.size()) {
-    case 2: return ((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
-    case 3: return ((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
-    default: return byte(0);
-  }
-}
-
 const std::array<char32_t, 128>& unicodehigh() {
   static const std::array<char32_t, 128> table = [] {
     std::array<char32_t, 128> result{};
-    for (int i = 0; i < 128; ++i) result[size_t(i)] = decodeentry(cp437high[i]);
+    for (int i = 0; i < 128; ++i) {
+      std::size_t at = 0;  // each entry is one whole UTF-8 character
+      result[size_t(i)] = char32_t(nextutf8(cp437high[i], at));
+    }
     return result;
   }();
   return table;
