@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/nomemory.h"
 #include "calendar/clock.h"
 #include "console/output.h"
@@ -185,11 +186,10 @@ std::string vdirpath(const char* folder) {
     return {};
   }
   const std::string path = real.get();
-  for (const char c : path)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      std::fprintf(stderr, "duebook: %s: a folder name with a control character cannot be synced\n", folder);
-      return {};
-    }
+  if (hascontrol(path)) {
+    std::fprintf(stderr, "duebook: %s: a folder name with a control character cannot be synced\n", folder);
+    return {};
+  }
   return path;
 }
 
@@ -263,7 +263,7 @@ struct Command {
 int unknownoption(const char* option) {
   std::string shown = option;
   for (char& c : shown)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    if (iscontrol(static_cast<unsigned char>(c))) c = '?';
   std::fprintf(stderr, "duebook: unknown option %s (see duebook --help)\n", shown.c_str());
   return exitusage;
 }

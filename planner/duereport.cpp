@@ -17,8 +17,7 @@
 
 #include "base/ascii.h"
 #include "calendar/daynum.h"
-#include "console/output.h"
-#include "console/pager.h"
+#include "planner/listout.h"
 #include "planner/loadsave.h"
 #include "store/datapaths.h"
 #include "store/recordwalk.h"
@@ -28,12 +27,6 @@
 namespace {
 
 constexpr std::size_t blocksize = 64 * 1024;
-
-bool hascontrol(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    return iscontrol(static_cast<unsigned char>(c));
-  });
-}
 
 // Where the report's lines go: a project's header, the line of a project
 // without pending tasks, and a task's start or end line for d days.
@@ -48,9 +41,7 @@ class ReportLines {
 // The lines as text, in blocks.
 class ReportWriter : public ReportLines {
  public:
-  explicit ReportWriter(Pager* pager) : pager(pager), glyphs(pager != nullptr || outputisterminal()) {
-    buffer = std::make_unique<char[]>(buffersize);
-  }
+  explicit ReportWriter(Pager* pager) : out(pager) { buffer = std::make_unique<char[]>(buffersize); }
   ~ReportWriter() override { flush(); }
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
@@ -80,7 +71,7 @@ class ReportWriter : public ReportLines {
     endline();
   }
   void flush() {
-    if (used != 0) write(std::string_view(buffer.get(), used));
+    if (used != 0) out.write(std::string_view(buffer.get(), used));
     used = 0;
   }
 
@@ -94,7 +85,7 @@ class ReportWriter : public ReportLines {
     if (text.size() > buffersize - used) {
       flush();
       if (text.size() > buffersize) {
-        write(text);
+        out.write(text);
         return;
       }
     }
@@ -103,15 +94,12 @@ class ReportWriter : public ReportLines {
   }
   // A stored text; on a terminal its control characters become glyphs.
   void addfield(std::string_view field) {
-    if (!glyphs || !hascontrol(field)) {
+    if (!out.glyphs() || !hascontrol(field)) {
       add(field);
       return;
     }
     flush();
-    if (pager)
-      pager->writestored(field);
-    else
-      conwritestored(field);
+    out.writestored(field);
   }
   void addnumber(int value) {
     char digits[16];
@@ -122,15 +110,7 @@ class ReportWriter : public ReportLines {
   void endline() {
     if (used >= blocksize) flush();
   }
-  void write(std::string_view text) {
-    if (pager)
-      pager->write(text);
-    else
-      conwrite(text);
-  }
-
-  Pager* pager;
-  bool glyphs;
+  ListingOut out;
   std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
 };

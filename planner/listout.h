@@ -15,6 +15,8 @@ class ListingOut {
   explicit ListingOut(Pager* pager = nullptr);
   void write(std::string_view text);
   void writestored(std::string_view text);
+  // Whether writestored shows control characters as glyphs.
+  bool glyphs() const { return glyphs_; }
 
  private:
   Pager* pager_;

@@ -51,7 +51,7 @@ std::string utf8text(std::string_view text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80)
       out += cp437utf8(byte);
-    else if (byte < 0x20 || byte == 0x7F)
+    else if (iscontrol(byte))
       out += ' ';
     else
       out += c;

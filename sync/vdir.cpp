@@ -50,9 +50,7 @@ std::vector<std::string> icsfiles(DIR* dir) {
 
 // A name a state line can hold: no control character.
 bool plainname(std::string_view text) {
-  return !text.empty() && std::none_of(text.begin(), text.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
+  return !text.empty() && !hascontrol(text);
 }
 
 }  // namespace
