@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -388,7 +387,7 @@ class Sync {
     }
     std::string uid = task.uid;
     for (int n = 2; takenuids_.count(uid) != 0; ++n) uid = task.uid + "-" + std::to_string(n);
-    takenuids_.insert(madeuids_.emplace_back(uid));
+    takenuids_.insert(uid);
     VdirItem item;
     item.uid = uid;
     item.file = itemfilename(folder_, uid);
@@ -460,8 +459,7 @@ class Sync {
   bool statechanged_ = false;
   const SyncState* old_ = nullptr;
   Vdir* vdir_ = nullptr;
-  std::unordered_set<std::string_view> takenuids_;  // made when a new item needs one
-  std::deque<std::string> madeuids_;  // the UIDs of new items, which takenuids_ points into
+  std::unordered_set<std::string> takenuids_;  // made when a new item needs one
 };
 
 }  // namespace
