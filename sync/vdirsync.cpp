@@ -101,7 +101,13 @@ class Sync {
     pairchanged(false);
     for (BaseItem& base : bases_) settle(base);
     pairnew(vdir);
-    if (run_.written > 0) syncfolder(folder_);
+    // Renames and deletions last only once the folder is synced: a state
+    // that names items whose rename did not last would have the next sync
+    // take their tasks for deleted.
+    if (run_.written > 0 && !syncfolder(folder_)) {
+      run_.failed = true;
+      run_.errors.push_back(folder_ + ": " + errortext(errno));
+    }
   }
 
   std::vector<SyncedItem> next;

@@ -4,9 +4,11 @@
 // second sync then leaves both sides holding every task once, nothing lost
 // and nothing doubled.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +29,9 @@ using testfiles::writefile;
 
 int killat = 0;  // the step the process ends before; 0 none
 int steps = 0;
+ino_t faildir = 0;   // a folder whose last sync fails, by its inode; 0 none
+int folderfsyncs = 0;  // the syncs of that folder so far
+int failfolderat = 0;  // the one that fails; 0 none
 
 void step() {
   if (++steps == killat) _exit(86);
@@ -35,7 +40,15 @@ void step() {
 int faultopen(const char* path, int flags, mode_t mode) { return step(), systemfileops.open(path, flags, mode); }
 ssize_t faultread(int fd, void* buffer, size_t count) { return step(), systemfileops.read(fd, buffer, count); }
 ssize_t faultwrite(int fd, const void* buffer, size_t count) { return step(), systemfileops.write(fd, buffer, count); }
-int faultfsync(int fd) { return step(), systemfileops.fsync(fd); }
+int faultfsync(int fd) {
+  step();
+  struct stat status;
+  if (faildir != 0 && fstat(fd, &status) == 0 && status.st_ino == faildir && ++folderfsyncs == failfolderat) {
+    errno = EIO;
+    return -1;
+  }
+  return systemfileops.fsync(fd);
+}
 int faultclose(int fd) { return step(), systemfileops.close(fd); }
 int faultunlink(const char* path) { return step(), systemfileops.unlink(path); }
 int faultlink(const char* from, const char* to) { return step(), systemfileops.link(from, to); }
@@ -60,7 +73,10 @@ std::string todo(const std::string& uid, const std::string& summary) {
 // A sync in a child process, as the command runs it, its file calls
 // counted (and the process ended before step kill, when not 0); the
 // child's exit code, or -1 when it was ended. steps gets the count.
-int syncinchild(const fs::path& data, const fs::path& vdir, int kill, int* counted = nullptr) {
+// With failfolder, the sync of the vdir folder numbered so fails (EIO);
+// folders gets how many syncs of it the run made.
+int syncinchild(const fs::path& data, const fs::path& vdir, int kill, int* counted = nullptr, int failfolder = 0,
+                int* folders = nullptr) {
   int pipefd[2];
   if (pipe(pipefd) != 0) return -2;
   std::fflush(nullptr);
@@ -75,19 +91,26 @@ int syncinchild(const fs::path& data, const fs::path& vdir, int kill, int* count
     char* argv[] = {name, option, folder.data(), nullptr};
     killat = kill;
     steps = 0;
+    struct stat status;
+    faildir = stat(vdir.c_str(), &status) == 0 ? status.st_ino : 0;
+    failfolderat = failfolder;
+    folderfsyncs = 0;
     fileops = countingops;
     const int code = runcommandline(3, argv);
     fileops = systemfileops;
     if (write(pipefd[1], &steps, sizeof steps) != sizeof steps) _exit(2);
+    if (write(pipefd[1], &folderfsyncs, sizeof folderfsyncs) != sizeof folderfsyncs) _exit(2);
     _exit(code);
   }
   close(pipefd[1]);
   int status = 0;
   waitpid(child, &status, 0);
-  int count = 0;
+  int count = 0, foldercount = 0;
   const bool told = read(pipefd[0], &count, sizeof count) == sizeof count;
+  const bool toldfolders = read(pipefd[0], &foldercount, sizeof foldercount) == sizeof foldercount;
   close(pipefd[0]);
   if (counted != nullptr && told) *counted = count;
+  if (folders != nullptr && toldfolders) *folders = foldercount;
   if (!WIFEXITED(status) || WEXITSTATUS(status) == 86) return -1;
   return WEXITSTATUS(status);
 }
@@ -193,6 +216,20 @@ TEST_F(SyncFault, KilledAtEveryStepThenSyncedAgainLosesAndDoublesNothing) {
     expectsettled("killed at step " + std::to_string(kill) + " of " + std::to_string(total));
     if (HasFailure()) break;
   }
+}
+
+// The folder synced at the end of a sync, so that its renames and
+// deletions last, fails: the sync fails, so that no state names items whose
+// rename may not last; the next one settles both sides.
+TEST_F(SyncFault, AFolderSyncThatFailsFailsTheSyncAndTheNextOneSettles) {
+  prepare();
+  int folders = 0;
+  ASSERT_EQ(syncinchild(data, vdir, 0, nullptr, 0, &folders), 0);
+  ASSERT_GT(folders, 0);
+  prepare();
+  EXPECT_EQ(syncinchild(data, vdir, 0, nullptr, folders), 1) << "a sync whose folder sync failed ended well";
+  ASSERT_EQ(syncinchild(data, vdir, 0), 0);
+  expectsettled("after the sync that failed and one more");
 }
 
 }  // namespace
