@@ -86,39 +86,39 @@ Outcome readvdir(const std::string& folder, const std::unordered_map<std::string
     VdirItem item;
     const auto same = known.find(name);
     if (same != known.end() && same->second.identity.exists && identityin(name) == same->second.identity) {
+      // As last synced: not read again.
       item.fingerprint = std::string(same->second.fingerprint);
       item.uid = std::string(same->second.uid);
       item.identity = same->second.identity;
       item.file = std::move(name);
-      if (uids.insert(item.uid).second) vdir.items.push_back(std::move(item));
-      continue;
-    }
-    const std::string path = pathin(folder, name);
-    item.file = name;
-    int readerror = 0;
-    const StoreStep step = readwhole(path, item.bytes, readerror, &item.identity, true);
-    if (step == StoreStep::open && readerror == ENOENT) continue;  // gone since it was listed
-    if (step != StoreStep::none) {
-      vdir.badfiles.push_back(name);
-      vdir.errors.push_back(path + ": " + errortext(readerror) + "; left alone");
-      continue;
-    }
-    item.fingerprint = fingerprint(item.bytes);
-    if (same != known.end() && same->second.fingerprint == item.fingerprint) {
-      item.uid = same->second.uid;
     } else {
-      item.parse();
-      if (item.calendar && !hastodo(item.calendar.get())) continue;  // an event, a journal: not ours
-      if (item.todo != nullptr) item.uid = uidof(item.todo);
-      if (item.todo == nullptr || !plainname(item.uid) || !plainname(name)) {
+      const std::string path = pathin(folder, name);
+      item.file = name;
+      int readerror = 0;
+      const StoreStep step = readwhole(path, item.bytes, readerror, &item.identity, true);
+      if (step == StoreStep::open && readerror == ENOENT) continue;  // gone since it was listed
+      if (step != StoreStep::none) {
         vdir.badfiles.push_back(name);
-        vdir.errors.push_back(path + ": not an iCalendar file with one VTODO; left alone");
+        vdir.errors.push_back(path + ": " + errortext(readerror) + "; left alone");
         continue;
+      }
+      item.fingerprint = fingerprint(item.bytes);
+      if (same != known.end() && same->second.fingerprint == item.fingerprint) {
+        item.uid = same->second.uid;
+      } else {
+        item.parse();
+        if (item.calendar && !hastodo(item.calendar.get())) continue;  // an event, a journal: not ours
+        if (item.todo != nullptr) item.uid = uidof(item.todo);
+        if (item.todo == nullptr || !plainname(item.uid) || !plainname(name)) {
+          vdir.badfiles.push_back(name);
+          vdir.errors.push_back(path + ": not an iCalendar file with one VTODO; left alone");
+          continue;
+        }
       }
     }
     if (!uids.insert(item.uid).second) {
-      vdir.badfiles.push_back(name);
-      vdir.errors.push_back(path + ": holds the UID of another file; left alone");
+      vdir.badfiles.push_back(item.file);
+      vdir.errors.push_back(pathin(folder, item.file) + ": holds the UID of another file; left alone");
       continue;
     }
     vdir.items.push_back(std::move(item));

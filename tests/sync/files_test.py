@@ -17,14 +17,17 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import icalendar
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from datarecords import BLANK, task  # noqa: E402
+
 FIXEDTIME, DUEBOOK = sys.argv[1], sys.argv[2]
 FIRST = "2027-01-05 12:00:00"  # the first sync of every case
 LATER = "2027-01-06 09:00:00"  # the syncs after it
-BLANK = " " * 8
 UTC = datetime.timezone.utc
 STAMP = datetime.datetime(2027, 1, 1, 8, 0, tzinfo=UTC)  # when the phone wrote its items
 
@@ -55,11 +58,8 @@ class Task:
     wait: str = ""
 
     def record(self):
-        lines = ["d" + self.started + self.ended + self.curdue + self.sched + self.origdue
-                 + str(self.milestone) + str(self.critical), "t" + self.text]
-        if self.wait:
-            lines.append("w" + self.wait)
-        return lines
+        return task(self.text, started=self.started, ended=self.ended, curdue=self.curdue, sched=self.sched,
+                    origdue=self.origdue, milestone=self.milestone, critical=self.critical, wait=self.wait)
 
     def due(self):
         """The date due that decides: the current one, else the original."""
@@ -1132,6 +1132,28 @@ class Files(unittest.TestCase):
                     scene.put(name, {"UID": "other-%d@phone" % n, "SUMMARY": "Other %d" % n})
                 scene.synced()
                 self.assertEqual(scene.items()[uid].name, "%s-%d.ics" % (uid, taken + 1))
+
+    def test_a_copy_of_a_synced_item_is_named_and_its_task_kept_once(self):
+        # The copy sorts before the file it copies: the first file read of
+        # a UID is the item, the other one is said and left alone, also when
+        # the state knows it as unchanged (settled, older than the clock's
+        # tick, so that it is not read again).
+        with Scene(self, [ANN]) as scene:
+            scene.synced()
+            name = scene.uids()["Call Ann"] + ".ics"
+            past = time.time() - 60
+            os.utime(scene.path(name), (past, past))
+            scene.put("milk.ics", MILKITEM)  # a sync that writes the state again
+            scene.synced()
+            with open(scene.path(name), "rb") as file:
+                data = file.read()
+            scene.put("0-copy.ics", data)
+            for moment in (FIRST, LATER):
+                run = scene.sync(moment=moment)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertEqual(run.stderr.decode(), "duebook: %s: holds the UID of another file; left alone\n"
+                                 % scene.path(name))
+                self.assertEqual(sorted(task.text for task in scene.tasks()), ["Buy milk", "Call Ann"])
 
     # (case, the bytes of a file that is no item)
     BAD = [
