@@ -32,9 +32,17 @@ void showproblems(const SyncRun& run) {
 }  // namespace
 
 void syncatstart(const char* today) {
-  plannerfolder = statefolder(synpath);
+  // Read once: the folder it names is the planner's for the run. One that
+  // cannot be read is said, and the run syncs with nothing.
+  SyncState old;
+  if (const Outcome read = readsyncstate(synpath, old); !read) {
+    showproblem(read.why);
+    pressanykey();
+    return;
+  }
+  plannerfolder = old.folder;
   if (plannerfolder.empty()) return;
-  const SyncRun run = syncvdir(plannerfolder, synpath, today);
+  const SyncRun run = syncvdir(plannerfolder, old, today);
   showproblems(run);
   bool saved = true;
   if (!run.failed && run.taken > 0) {

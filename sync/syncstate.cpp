@@ -132,15 +132,6 @@ Outcome readsyncstate(const std::string& path, SyncState& state) {
   return {};
 }
 
-std::string statefolder(const std::string& path) {
-  std::string bytes;
-  std::string folder;
-  bool missing = false;
-  std::string_view rest;
-  if (readstatebytes(path, bytes, missing)) rest = bytes;
-  return readheader(rest, folder) ? folder : std::string();
-}
-
 std::string formatsyncstate(const SyncState& state) {
   std::string out;
   out.append(HEADER);

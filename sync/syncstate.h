@@ -45,8 +45,5 @@ struct SyncState {
 // Reads the state at path into state: done when read (a missing file is an
 // empty state), else why not ("<path>: <reason>").
 Outcome readsyncstate(const std::string& path, SyncState& state);
-// The folder the state at path names, read from its first lines alone;
-// empty when there is none.
-std::string statefolder(const std::string& path);
 // The text of a state file.
 std::string formatsyncstate(const SyncState& state);

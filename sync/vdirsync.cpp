@@ -471,13 +471,18 @@ class Sync {
 }  // namespace
 
 SyncRun syncvdir(const std::string& folder, const std::string& statepath, const char* today) {
-  SyncRun run;
   SyncState old;
   if (Outcome read = readsyncstate(statepath, old); !read) {
+    SyncRun run;
     run.failed = true;
     run.errors.push_back(std::move(read.why));
     return run;
   }
+  return syncvdir(folder, old, today);
+}
+
+SyncRun syncvdir(const std::string& folder, SyncState& old, const char* today) {
+  SyncRun run;
   std::unordered_map<std::string_view, KnownItem> known;
   if (old.folder == folder)
     for (const SyncedItem& item : old.items) known.emplace(item.file, KnownItem{item.fingerprint, item.uid, item.identity});

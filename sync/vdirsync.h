@@ -44,6 +44,9 @@ struct SyncRun {
 // changed to 1 when it changed a task. Memory running out throws
 // std::bad_alloc.
 SyncRun syncvdir(const std::string& folder, const std::string& statepath, const char* today);
+// The same with the state of the last sync read already; the sync takes
+// what it needs of it.
+SyncRun syncvdir(const std::string& folder, SyncState& old, const char* today);
 
 // Writes the run's state to statepath, crash-safely: done, or why not (the
 // previous state then stays).

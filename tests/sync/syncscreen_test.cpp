@@ -85,4 +85,21 @@ TEST_F(PlannerSync, ATaskAddedInTheFormsReachesTheFolderWithTheSave) {
   EXPECT_EQ(again.out, "");
 }
 
+// A project.syn that cannot be read is said at the start, with a key
+// wait, and the planner goes on to its menus without a sync; it was left
+// out without a word.
+TEST_F(PlannerSync, AStateThatCannotBeReadIsSaidAtTheStart) {
+  fs::remove(folder / "project.syn");
+  fs::create_directory(folder / "project.syn");
+  start();
+  ASSERT_TRUE(term.waitfor("*** WARNING *** Sync: ")) << term.screen();
+  ASSERT_TRUE(term.waitfor("Press any key")) << term.screen();
+  EXPECT_NE(term.output().find((folder / "project.syn").string() + ": Is a directory"), std::string::npos)
+      << term.screen();
+  term.type(" ");
+  ASSERT_TRUE(atmainmenu()) << term.screen();
+  term.type("q");
+  term.waitquiet();
+}
+
 }  // namespace
