@@ -79,7 +79,7 @@ void linkbefore(Project* project, Task* task, Task* last, Task* next) {
 
 }  // namespace
 
-// A task with every field empty: dates unset, texts empty, flags 0.
+// Made once, the dates set to unset.
 const Task& emptytask() {
   static const Task empty = [] {
     Task task{};

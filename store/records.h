@@ -68,6 +68,9 @@ inline bool blankonly(std::string_view text) { return !text.empty() && notext(te
 extern Project* projectlist;
 extern int16_t changed;
 
+// A task with every field empty: dates unset, texts empty, flags 0, links
+// empty.
+const Task& emptytask();
 // A fresh record with every field empty (dates eight blanks, texts empty,
 // flags 0, links empty). Throws std::bad_alloc when memory runs out: each
 // program decides what then happens.

@@ -59,12 +59,6 @@ std::string utf8text(std::string_view text) {
   return out;
 }
 
-void cleartask(Task& task) {
-  task = Task{};
-  for (char(*date)[9] : {&task.schedstart, &task.started, &task.ended, &task.curdue, &task.origdue})
-    std::memcpy(*date, "        ", 9);
-}
-
 // A DateText of a calendar date: unset outside the years it can write.
 void setdatetext(char (&field)[9], int year, int month, int day) {
   if (year < 1980 || year > 2079 || month < 1 || month > 12 || day < 1 || day > 31) {
@@ -348,7 +342,7 @@ std::string uidof(icalcomponent* todo) {
 
 ItemView readview(icalcomponent* todo, const char* today) {
   ItemView view;
-  cleartask(view.task);
+  view.task = emptytask();
   Task& task = view.task;
   if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_SUMMARY_PROPERTY)) {
     view.has[summaryfield] = true;

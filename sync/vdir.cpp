@@ -23,10 +23,6 @@
 
 namespace {
 
-bool endswith(const std::string& text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 std::string pathin(std::string folder, const std::string& file) {
   addbackslash(folder);
   return folder + file;
@@ -42,7 +38,7 @@ std::vector<std::string> icsfiles(DIR* dir) {
   std::vector<std::string> names;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name[0] != '.' && endswith(name, ".ics")) names.push_back(name);
+    if (name[0] != '.' && name.ends_with(".ics")) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
   return names;
