@@ -275,12 +275,16 @@ constexpr StatusRule statusrules[] = {
     {dueoverdue, "OVERDUE"}, {taskdone, "Done"},
 };
 
-const char* taskstatus(const Task* task) {
+}  // namespace
+
+const char* statusword(const Task* task) {
   const char* word = "";
   for (const StatusRule& rule : statusrules)
     if (rule.holds(task)) word = rule.word;
   return word;
 }
+
+namespace {
 
 // Draws one page of the task list: the head, a line for each task, and the
 // legend when a milestone is among them.
@@ -298,7 +302,7 @@ void drawpage(const Project* project, std::span<Task* const> page) {
     const int16_t row = int16_t(7 + count);
     shownumat(row, 1, int16_t(++count));
     showstoredat(row, 8, taskdescription(task));
-    showat(row, 60, taskstatus(task));
+    showat(row, 60, statusword(task));
     if (task->milestone) {
       showat(row, 58, "*");
       milestones = true;
@@ -316,11 +320,9 @@ Task* choosetask(const Project* project) {
                      [project](std::span<Task* const> page) { drawpage(project, page); });
 }
 
-namespace {
-
 // The update form on copies of the task; the task changes only when the
 // form is accepted.
-void updateform(Project* project, Task* task) {
+void updatechosen(Project* project, Task* task) {
   TextEntry description;
   TextEntry waitingfor;
   int16_t milestone = task->milestone;
@@ -368,8 +370,6 @@ void updateform(Project* project, Task* task) {
   changed = 1;
 }
 
-}  // namespace
-
 void newtask(Project* project) {
   Task* task = newtaskrecord();
   TextEntry description;
@@ -404,9 +404,5 @@ void newtask(Project* project) {
 
 void updatetask(Project* project) {
   Task* task = choosetask(project);
-  if (task) updateform(project, task);
+  if (task) updatechosen(project, task);
 }
-
-void updatechosen(Project* project, Task* task) { updateform(project, task); }
-
-const char* statusword(const Task* task) { return taskstatus(task); }
