@@ -71,3 +71,12 @@ void timestamp(char* text) {
                 clockhour, clockminute, clocksecond);
   copybounded(text, full, 18);
 }
+
+std::time_t daystart(int year, int month, int day) {
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}

@@ -104,6 +104,13 @@ bool textdaynumber(const char* text, DayNumber& n) {
   return true;
 }
 
+bool calendarday(const char* text, int16_t& year, int16_t& month, int16_t& day) {
+  DayNumber n;
+  if (!dateisset(text) || !textdaynumber(text, n)) return false;
+  fromdaynumber(n, day, month, year);
+  return true;
+}
+
 int16_t daysuntil(const char* date, const char* reference) {
   DayNumber n1, n2;
   // Not a date: no caller passes one, and no distance is the safest answer.

@@ -34,6 +34,11 @@ int16_t daysuntil(const char* date, const char* reference);
 // reference: the day number of a text that begins with yy/mm/dd (false when
 // it does not), and the distance between two day numbers in 16 bits.
 bool textdaynumber(const char* text, DayNumber& n);
+// The calendar date of a set DateText as the planner counts days to it
+// (textdaynumber: the century window, a day past the end of its month
+// running on into the next); false for an unset date or a text that does
+// not read as a date.
+bool calendarday(const char* text, int16_t& year, int16_t& month, int16_t& day);
 constexpr int16_t daysbetween(DayNumber date, DayNumber reference) {
   const int32_t diff = date - reference;
   // A distance beyond 16 bits keeps its sign rather than wrapping around.

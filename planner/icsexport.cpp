@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "calendar/clock.h"
 #include "calendar/daynum.h"
 #include "console/output.h"
 #include "planner/version.h"
@@ -33,10 +34,8 @@ struct CalendarDate {
 // an unset date, a text that does not read as a date, or a year a calendar
 // cannot write.
 bool calendardate(const char* text, CalendarDate& date) {
-  DayNumber n;
-  if (text == nullptr || !dateisset(text) || !textdaynumber(text, n)) return false;
-  int16_t day, month, year;
-  fromdaynumber(n, day, month, year);
+  int16_t year, month, day;
+  if (text == nullptr || !calendarday(text, year, month, day)) return false;
   date = {year, month, day};
   return year >= 1 && year <= 9999;
 }
@@ -114,12 +113,7 @@ class CalendarWriter {
 // The moment a task ended, for COMPLETED: the start of its day in local
 // time, as UTC. False when the C library cannot place it.
 bool completedstamp(const CalendarDate& date, char (&stamp)[20]) {
-  std::tm local{};
-  local.tm_year = date.year - 1900;
-  local.tm_mon = date.month - 1;
-  local.tm_mday = date.day;
-  local.tm_isdst = -1;
-  const std::time_t moment = std::mktime(&local);
+  const std::time_t moment = daystart(date.year, date.month, date.day);
   std::tm utc{};
   if (moment == std::time_t(-1) || gmtime_r(&moment, &utc) == nullptr) return false;
   return std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc) != 0;

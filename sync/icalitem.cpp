@@ -13,6 +13,7 @@
 
 #include "base/codepage.h"
 #include "base/utf8.h"
+#include "calendar/clock.h"
 #include "calendar/daynum.h"
 #include "store/taskdates.h"
 
@@ -80,10 +81,8 @@ void setdatetext(char (&field)[9], int year, int month, int day) {
 // The date a DateText gives, as the planner counts to it; false when unset
 // or no date.
 bool icaldate(const char* text, icaltimetype& date) {
-  DayNumber n;
-  if (!dateisset(text) || !textdaynumber(text, n)) return false;
-  int16_t day, month, year;
-  fromdaynumber(n, day, month, year);
+  int16_t year, month, day;
+  if (!calendarday(text, year, month, day)) return false;
   date = icaltime_null_date();
   date.year = year;
   date.month = month;
@@ -172,12 +171,7 @@ icaltimetype utcnow() { return icaltime_from_timet_with_zone(std::time(nullptr),
 // The moment a task ended, for COMPLETED: the start of its day in local
 // time, in UTC.
 icaltimetype completedmoment(const icaltimetype& date) {
-  std::tm local{};
-  local.tm_year = date.year - 1900;
-  local.tm_mon = date.month - 1;
-  local.tm_mday = date.day;
-  local.tm_isdst = -1;
-  return icaltime_from_timet_with_zone(std::mktime(&local), 0, icaltimezone_get_utc_timezone());
+  return icaltime_from_timet_with_zone(daystart(date.year, date.month, date.day), 0, icaltimezone_get_utc_timezone());
 }
 
 void writetext(icalcomponent* todo, icalproperty_kind kind, std::string_view text) {
