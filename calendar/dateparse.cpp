@@ -164,16 +164,6 @@ bool modeallows(char mode, int order) {
   return true;
 }
 
-void formatdate(char* text, int year, int month, int day) {
-  const int parts[3] = {year % 100, month, day};
-  for (int i = 0; i < 3; ++i) {
-    text[3 * i] = static_cast<char>('0' + parts[i] / 10);
-    text[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
-    if (i < 2) text[3 * i + 2] = '/';
-  }
-  text[8] = '\0';
-}
-
 // A date made of its parts; the mode is tested against today. Parts that no
 // DateText can hold (a year outside the window, month 13, day 0 or 32) are no
 // date; a day the month lacks ("feb 30") is kept.

@@ -104,6 +104,16 @@ bool textdaynumber(const char* text, DayNumber& n) {
   return true;
 }
 
+void formatdate(char (&text)[9], int year, int month, int day) {
+  const int parts[3] = {year % 100, month, day};
+  for (int i = 0; i < 3; ++i) {
+    text[3 * i] = static_cast<char>('0' + parts[i] / 10);
+    text[3 * i + 1] = static_cast<char>('0' + parts[i] % 10);
+    if (i < 2) text[3 * i + 2] = '/';
+  }
+  text[8] = '\0';
+}
+
 bool calendarday(const char* text, int16_t& year, int16_t& month, int16_t& day) {
   DayNumber n;
   if (!dateisset(text) || !textdaynumber(text, n)) return false;

@@ -34,6 +34,9 @@ int16_t daysuntil(const char* date, const char* reference);
 // reference: the day number of a text that begins with yy/mm/dd (false when
 // it does not), and the distance between two day numbers in 16 bits.
 bool textdaynumber(const char* text, DayNumber& n);
+// The DateText "yy/mm/dd" of a date whose parts are in range (month 1-12,
+// day 1-31), the year through the century window.
+void formatdate(char (&text)[9], int year, int month, int day);
 // The calendar date of a set DateText as the planner counts days to it
 // (textdaynumber: the century window, a day past the end of its month
 // running on into the next); false for an unset date or a text that does

@@ -66,16 +66,7 @@ void setdatetext(char (&field)[9], int year, int month, int day) {
     std::memcpy(field, "        ", 9);
     return;
   }
-  const int yy = year % 100;
-  field[0] = char('0' + yy / 10);
-  field[1] = char('0' + yy % 10);
-  field[2] = '/';
-  field[3] = char('0' + month / 10);
-  field[4] = char('0' + month % 10);
-  field[5] = '/';
-  field[6] = char('0' + day / 10);
-  field[7] = char('0' + day % 10);
-  field[8] = '\0';
+  formatdate(field, year, month, day);
 }
 
 // The date a DateText gives, as the planner counts to it; false when unset
