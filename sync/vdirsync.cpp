@@ -44,7 +44,7 @@ struct BaseItem {
   std::unique_ptr<Version> their;
 };
 
-// A hash of what contentkey holds, made without it.
+// A hash of a task's project and content: what sametask compares.
 std::uint64_t contenthash(std::string_view project, const Task& task) {
   std::uint64_t hash = fnv1a(FNVSTART, project);
   for (const char* date : {task.started, task.ended, task.curdue, task.schedstart, task.origdue})
@@ -55,13 +55,6 @@ std::uint64_t contenthash(std::string_view project, const Task& task) {
   hash = fnv1a(hash, text(taskwaitingfor(&task)));
   const char flags[2] = {char(task.milestone != 0), char(task.critical != 0)};
   return fnv1a(hash, std::string_view(flags, 2));
-}
-
-std::string contentkey(std::string_view project, const Task& task) {
-  std::string key(project);
-  key += '\0';
-  key += taskkey(task);
-  return key;
 }
 
 // The fields of a task into another record, its links kept.
@@ -93,10 +86,10 @@ class Sync {
     old_ = &old;
     vdir_ = &vdir;
 
-    matchunchanged();
+    matchcontent(true);
     findfolderside();
     if (folderemptied()) return;
-    matchsamechange();
+    matchcontent(false);
     pairchanged(true);
     pairchanged(false);
     for (BaseItem& base : bases_) settle(base);
@@ -126,20 +119,31 @@ class Sync {
     for (PlannerTask& task : tasks_) task.uid = uids.uid(projectname(task.project), *task.task);
   }
 
-  // Tasks exactly as they were last synced, found by a hash of their
-  // content.
-  void matchunchanged() {
+  // Bases paired with unused tasks of the same project and content, found
+  // by a hash of it. unchanged: each base with the task as it was last
+  // synced. Else each base the folder changed and no task has yet, with the
+  // item's version: a task the planner changed exactly as the item was
+  // changed (or a sync cut short after it wrote one side) is one change, no
+  // conflict.
+  void matchcontent(bool unchanged) {
     std::unordered_multimap<std::uint64_t, int> byhash;
     byhash.reserve(tasks_.size());
     for (int j = 0; j < int(tasks_.size()); ++j)
-      byhash.emplace(contenthash(projectname(tasks_[j].project), *tasks_[j].task), j);
+      if (!tasks_[j].used) byhash.emplace(contenthash(projectname(tasks_[j].project), *tasks_[j].task), j);
     for (BaseItem& base : bases_) {
-      const auto [first, last] = byhash.equal_range(contenthash(base.synced->project, base.synced->task));
+      if (!unchanged && (base.planner >= 0 || base.side != FolderSide::changed)) continue;
+      const std::string& project = unchanged ? base.synced->project : base.their->project;
+      const Task& content = unchanged ? base.synced->task : base.their->task;
+      const auto [first, last] = byhash.equal_range(contenthash(project, content));
       for (auto found = first; found != last; ++found) {
         const PlannerTask& task = tasks_[found->second];
-        if (projectname(task.project) != base.synced->project || !sametask(*task.task, base.synced->task)) continue;
-        base.planner = found->second;
-        tasks_[found->second].used = true;
+        if (projectname(task.project) != project || !sametask(*task.task, content)) continue;
+        if (unchanged) {
+          base.planner = found->second;
+          tasks_[found->second].used = true;
+        } else {
+          pairwith(base, found->second);
+        }
         byhash.erase(found);
         break;
       }
@@ -179,21 +183,6 @@ class Sync {
     run_.errors.push_back(folder_ + ": holds none of the " + std::to_string(bases_.size()) +
                           " items of the last sync; nothing was synced");
     return true;
-  }
-
-  // A task the planner changed exactly as the item was changed (or a sync
-  // cut short after it wrote one side): one change, no conflict.
-  void matchsamechange() {
-    std::unordered_multimap<std::string, int> bykey;
-    for (int j = 0; j < int(tasks_.size()); ++j)
-      if (!tasks_[j].used) bykey.emplace(contentkey(projectname(tasks_[j].project), *tasks_[j].task), j);
-    for (BaseItem& base : bases_) {
-      if (base.planner >= 0 || base.side != FolderSide::changed) continue;
-      const auto found = bykey.find(contentkey(base.their->project, base.their->task));
-      if (found == bykey.end()) continue;
-      pairwith(base, found->second);
-      bykey.erase(found);
-    }
   }
 
   void pairwith(BaseItem& base, int j) {
@@ -260,7 +249,7 @@ class Sync {
           addplannertask(their.task, their.project);
         } else if (!base.plannerchanged) {
           settask(*task, their.task, their.project);
-        } else if (contentkey(projectname(task->project), *task->task) != contentkey(their.project, their.task)) {
+        } else if (projectname(task->project) != their.project || !sametask(*task->task, their.task)) {
           ++run_.twice;
           addplannertask(their.task, their.project);
           task->newitem = true;
