@@ -346,9 +346,10 @@ class Sync {
     const ItemView view = readview(item.parse(), today_);
     Task merged = *task.task;
     std::string project(projectname(task.project));
-    if (takeview(view, taskview(project, merged, today_), false, merged, project, today_))
-      settask(task, merged, project);
-    const ItemView wanted = taskview(project, merged, today_);
+    const ItemView before = taskview(project, merged, today_);
+    const bool took = takeview(view, before, false, merged, project, today_);
+    if (took) settask(task, merged, project);
+    const ItemView wanted = took ? taskview(project, merged, today_) : before;
     bool differs = false;
     for (int field = 0; field < ITEMFIELDS; ++field)
       differs = differs || !samefield(view, wanted, static_cast<ItemField>(field));
