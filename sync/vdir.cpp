@@ -67,7 +67,6 @@ icalcomponent* VdirItem::parse() {
 }
 
 Outcome readvdir(const std::string& folder, const std::unordered_map<std::string_view, KnownItem>& known, Vdir& vdir) {
-  vdir.folder = folder;
   const OpenDir dir(opendir(folder.c_str()));
   if (!dir) return failure(folder + ": " + std::strerror(errno));
   std::vector<std::string> names = icsfiles(dir.get());

@@ -38,7 +38,6 @@ struct KnownItem {
 };
 
 struct Vdir {
-  std::string folder;
   std::vector<VdirItem> items;       // the VTODOs with a UID, in file name order
   std::vector<std::string> badfiles;  // the .ics files that do not parse
   std::vector<std::string> errors;   // "<path>: <reason>", one per file left alone

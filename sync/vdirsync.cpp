@@ -25,6 +25,7 @@ struct PlannerTask {
   std::string uid;        // as the export gives it
   bool used = false;      // paired with an item of the state
   bool newitem = false;   // to be a new item whatever the folder holds
+  bool removed = false;   // taken out of the list by this sync (task then discarded)
 };
 
 enum class FolderSide { same, changed, gone, unknown };
@@ -113,10 +114,12 @@ class Sync {
         tasks_.push_back(PlannerTask{project, task, {}});
   }
 
-  // The export UIDs of the tasks, counted over all of them in list order.
+  // The export UIDs of the tasks, counted over those still in the list, in
+  // list order: a task this sync removed is a discarded record.
   void makeuids() {
     UidMaker uids;
-    for (PlannerTask& task : tasks_) task.uid = uids.uid(projectname(task.project), *task.task);
+    for (PlannerTask& task : tasks_)
+      if (!task.removed) task.uid = uids.uid(projectname(task.project), *task.task);
   }
 
   // Bases paired with unused tasks of the same project and content, found
@@ -442,6 +445,7 @@ class Sync {
   void removeplannertask(PlannerTask& task) {
     unlinktask(task.project, task.task);
     discardtask(task.task);
+    task.removed = true;
     taketask();
   }
 
