@@ -45,6 +45,10 @@ bool writeblocks(int fd, std::string_view bytes) {
     if (put == 0) errno = ENOSPC;
     if (put <= 0) return false;
     bytes.remove_prefix(std::size_t(put));
+    // The disk starts on what was written while the next block is made, so
+    // that the file's closing fsync waits for its last blocks only. Only a
+    // hint: where it fails, the fsync does all the work, as without it.
+    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
   return true;
 }

@@ -80,6 +80,7 @@ FileIdentity identityat(const char* path);
 
 // Opens path through fileops.open, retrying on EINTR.
 FileDescriptor openfile(const char* path, int flags, mode_t mode = 0);
-// Writes all of the bytes, a block at a time; false (errno set) when a
-// write fails or writes nothing.
+// Writes all of the bytes, a block at a time, the disk set to work on each
+// block as soon as it is written; false (errno set) when a write fails or
+// writes nothing.
 bool writeblocks(int fd, std::string_view bytes);
