@@ -18,10 +18,12 @@ int systemrename2(const char* from, const char* to, unsigned flags) {
   return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
 }
 
+int systemwriteback(int fd) { return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 }  // namespace
 
-const FileOps systemfileops = {systemopen, ::read,   ::write, ::fsync,       ::close,
-                               ::unlink,   ::link,   ::rename, systemrename2};
+const FileOps systemfileops = {systemopen, ::read, ::write,  ::fsync,       ::close,
+                               ::unlink,   ::link, ::rename, systemrename2, systemwriteback};
 
 FileIdentity identityof(const struct stat& status) {
   return {true, status.st_dev, status.st_ino, status.st_size,
@@ -45,10 +47,9 @@ bool writeblocks(int fd, std::string_view bytes) {
     if (put == 0) errno = ENOSPC;
     if (put <= 0) return false;
     bytes.remove_prefix(std::size_t(put));
-    // The disk starts on what was written while the next block is made, so
-    // that the file's closing fsync waits for its last blocks only. Only a
-    // hint: where it fails, the fsync does all the work, as without it.
-    sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
+  // The disk works on these bytes while the caller makes the next ones.
+  // Where the hint fails, the file's fsync does all the work.
+  fileops.writeback(fd);
   return true;
 }

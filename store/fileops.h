@@ -20,6 +20,9 @@ struct FileOps {
   // renameat2 in the current directory: RENAME_EXCHANGE swaps the two
   // names, RENAME_NOREPLACE fails with EEXIST where to exists.
   int (*rename2)(const char* from, const char* to, unsigned flags);
+  // Sets the disk to work on what was written to fd so far, without waiting
+  // for it (sync_file_range); a hint, whose failure changes nothing.
+  int (*writeback)(int fd);
 };
 
 extern FileOps fileops;
@@ -80,7 +83,8 @@ FileIdentity identityat(const char* path);
 
 // Opens path through fileops.open, retrying on EINTR.
 FileDescriptor openfile(const char* path, int flags, mode_t mode = 0);
-// Writes all of the bytes, a block at a time, the disk set to work on each
-// block as soon as it is written; false (errno set) when a write fails or
-// writes nothing.
+// Writes all of the bytes, a block at a time, then sets the disk to work on
+// them (writeback): the save hands its data over a block at a time, so that
+// the fsync closing a large file waits for its last block only. False
+// (errno set) when a write fails or writes nothing.
 bool writeblocks(int fd, std::string_view bytes);

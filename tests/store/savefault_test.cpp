@@ -101,8 +101,12 @@ int faultrename2(const char* from, const char* to, unsigned flags) {
   return injector.fails(how + base(from) + " " + base(to)) ? -1 : systemfileops.rename2(from, to, flags);
 }
 
-const FileOps faultfileops = {faultopen,   faultread, faultwrite,  faultfsync,  faultclose,
-                              faultunlink, faultlink, faultrename, faultrename2};
+int faultwriteback(int fd) {
+  return injector.fails("writeback " + injector.name(fd)) ? -1 : systemfileops.writeback(fd);
+}
+
+const FileOps faultfileops = {faultopen,   faultread, faultwrite,  faultfsync,   faultclose,
+                              faultunlink, faultlink, faultrename, faultrename2, faultwriteback};
 
 // What a save made durable before it went on: the size of project.tmp at
 // its last sync and when it took the place of project.dat, and whether the
@@ -141,8 +145,8 @@ int watchedrename2(const char* from, const char* to, unsigned flags) {
   return result;
 }
 
-const FileOps watchedfileops = {faultopen,   faultread, faultwrite,  watchedfsync,  faultclose,
-                                faultunlink, faultlink, faultrename, watchedrename2};
+const FileOps watchedfileops = {faultopen,   faultread, faultwrite,  watchedfsync,   faultclose,
+                                faultunlink, faultlink, faultrename, watchedrename2, faultwriteback};
 
 // The steps of a plain save, in their order, the error each fails with
 // here (one a system gives there), and what a failure at each must give:
@@ -168,6 +172,8 @@ std::vector<SaveStep> savesteps() {
       {"unlink project.tmp", EACCES, ""},
       {"open project.tmp", EDQUOT, "Unable to open " + tmppath},
       {"write project.tmp", ENOSPC, "Unable to write " + tmppath},  // one or more writes
+      // Only a hint to the disk: the fsync that follows does its work.
+      {"writeback project.tmp", EIO, ""},
       {"fsync project.tmp", EIO, "Unable to sync " + tmppath},
       {"close project.tmp", EDQUOT, "Unable to close " + tmppath},
       {"rename project.bak project.bak.old", EACCES, "Unable to delete " + bakpath},

@@ -56,8 +56,9 @@ int faultrename(const char* from, const char* to) { return step(), systemfileops
 int faultrename2(const char* from, const char* to, unsigned flags) {
   return step(), systemfileops.rename2(from, to, flags);
 }
-const FileOps countingops = {faultopen,   faultread, faultwrite,  faultfsync,  faultclose,
-                             faultunlink, faultlink, faultrename, faultrename2};
+int faultwriteback(int fd) { return step(), systemfileops.writeback(fd); }
+const FileOps countingops = {faultopen,   faultread, faultwrite,  faultfsync,   faultclose,
+                             faultunlink, faultlink, faultrename, faultrename2, faultwriteback};
 
 const std::string blank(8, ' ');
 
