@@ -253,7 +253,13 @@ StoreStep replacefile(const std::string& path, std::string_view bytes, int& erro
 
 bool syncfolder(const std::string& folder) {
   FileDescriptor file = openfile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return file.valid() && fileops.fsync(file.get()) == 0;
+  if (!file.valid()) return false;
+  if (fileops.fsync(file.get()) == 0) return true;
+  // The sync's error is the one to tell, whatever the close then says.
+  const int error = errno;
+  file.reset();
+  errno = error;
+  return false;
 }
 
 std::string linktarget(const std::string& path) {

@@ -183,7 +183,7 @@ std::vector<SaveStep> savesteps() {
       {"unlink project.tmp", EACCES, ""},
       {"open folder", EACCES, "Unable to sync " + folder},
       {"fsync folder", EIO, "Unable to sync " + folder},
-      {"close folder", EIO, ""},
+      {"close folder", EBADF, ""},
       {"unlink project.bak.old", EIO, ""},
   };
 }
@@ -539,6 +539,15 @@ TEST_F(SaveFaults, FailureAfterTheExchangePutsBackWhatTheNewFileReplaced) {
   EXPECT_EQ(readfile(elsewhere / "project.bak"), oldbak) << "the backup beside it was not put back";
   for (const char* name : {"project.tmp", "project.bak.old"}) EXPECT_FALSE(fs::exists(elsewhere / name)) << name;
   EXPECT_FALSE(exists("project.bak"));
+}
+
+// A folder's sync that fails, then its close too: the error told is the
+// sync's.
+TEST_F(SaveFaults, AFailedFolderSyncIsToldAsSuchWhenItsCloseFailsToo) {
+  newsave({"fsync folder", "close folder"});
+  EXPECT_EQ(savequietly(), 0);
+  expectasitwas(expectederror("fsync folder"));
+  expectnextsaveworks();
 }
 
 // Another program (a sync tool, git) puts its own project.dat in place
