@@ -70,12 +70,12 @@ class ReportWriter : public ReportLines {
     }
     endline();
   }
+
+ private:
   void flush() {
     if (used != 0) out.write(std::string_view(buffer.get(), used));
     used = 0;
   }
-
- private:
   // Room for a block and the line that crosses its end.
   static constexpr std::size_t buffersize = blocksize + 1024;
 

@@ -94,11 +94,11 @@ int main(int argc, char** argv) try {
   }
   showpathmessages(pathmessages);
   if (duecheck) {
-    // The report from the file; the records are built only when the menus
-    // follow, before the key wait, so that what the report showed is held
-    // whatever happens to the file while the planner waits. A load it needs
-    // first shows its notes on the screen with their key waits; a file not
-    // read whole ends nothing.
+    // The report from the file; the records are read again, right after it,
+    // only when the menus follow: before the key wait, so that nothing done
+    // to the file while the planner waits changes what it holds. A load it
+    // needs first shows its notes on the screen with their key waits; a
+    // file not read whole ends nothing.
     if (reportbeforeload([] { loaddata(); return true; }) == 0) std::exit(0);
     if (held) folderheld(locks);
     // Without a terminal the key wait ends the run: nothing to load for.
