@@ -56,7 +56,6 @@ class KeyLineDemo : public ::testing::TestWithParam<KeyLineClick> {
       term.waitquiet(20);
     term.waitquiet();
   }
-  int bells() { return int(std::count(term.output().begin(), term.output().end(), '\a')); }
   std::string choiceshown(int code) { return "choice=" + std::to_string(code); }
 
   TermHarness term;
@@ -66,7 +65,7 @@ TEST_P(KeyLineDemo, ClickGivesTheKeyItNames) {
   const KeyLineClick& c = GetParam();
   startdemo(c.mode);
   const std::string before = term.screen();
-  const int bellsbefore = bells();
+  const int bellsbefore = term.bells();
   term.click(c.row, c.column);
   if (c.gives == HELP) {
     ASSERT_TRUE(term.waitrow(1, "DEMO HELP")) << term.screen();
@@ -79,7 +78,7 @@ TEST_P(KeyLineDemo, ClickGivesTheKeyItNames) {
   } else if (c.gives == NOKEY) {
     term.waitquiet(300);
     EXPECT_EQ(term.screen(), before) << "a click that gives no key changed the screen";
-    EXPECT_EQ(bells(), bellsbefore);
+    EXPECT_EQ(term.bells(), bellsbefore);
     term.type("2");  // still waiting for a choice
     EXPECT_TRUE(term.waitrow(22, choiceshown('2'))) << term.screen();
   } else {

@@ -226,7 +226,7 @@ TEST_F(KeyEcho, ControlStringsAltKeysAndEscThroughTheTerminal) {
     }
   }
   // The euro sign rang the bell, and only it.
-  EXPECT_EQ(std::count(term.output().begin(), term.output().end(), '\a'), 1);
+  EXPECT_EQ(term.bells(), 1);
   // Esc, then nothing for longer than the wait: the Esc key; the letter
   // after it is a key of its own.
   term.type("\x1b");

@@ -54,7 +54,6 @@ class Demo {
     }
     term.waitquiet(50);
   }
-  int bells() { return int(std::count(term.output().begin(), term.output().end(), '\a')); }
   std::string row(int r) { return trimmed(term.row(r)); }
 
   TermHarness term;
@@ -208,7 +207,7 @@ TEST_P(KeyTable, KeysGiveTheCursorBellsAndResult) {
   Demo demo("form");
   ASSERT_TRUE(demo.ready);
   ASSERT_TRUE(demo.term.waitcursor(3, 30));
-  const int before = demo.bells();
+  const int before = demo.term.bells();
   demo.term.type(c.keys);
   if (c.cursor) {
     EXPECT_TRUE(demo.term.waitcursor(c.cursor->row, c.cursor->column))
@@ -217,7 +216,7 @@ TEST_P(KeyTable, KeysGiveTheCursorBellsAndResult) {
   demo.term.waitquiet(250);
   if (!c.finish.empty()) demo.term.type(c.finish);
   EXPECT_TRUE(demo.term.waitrow(21, "t1=")) << demo.term.screen();
-  EXPECT_EQ(demo.bells() - before, c.bells);  // the finishing keys ring none
+  EXPECT_EQ(demo.term.bells() - before, c.bells);  // the finishing keys ring none
   EXPECT_EQ(demo.row(20), c.result);
   EXPECT_EQ(demo.row(21), c.text);
 }
@@ -317,7 +316,7 @@ TEST(FieldEditor, EveryFormStartsInOverwrite) {
   demo.term.type("J" + ESC);
   ASSERT_TRUE(demo.term.waitrow(20, "r=")) << demo.term.screen();
   EXPECT_EQ(demo.row(20), "r=0 n=0 t=[Jello] passes=2");
-  EXPECT_EQ(demo.bells(), 0);
+  EXPECT_EQ(demo.term.bells(), 0);
 }
 
 // What the editing keys do to the text shows in the field's cells.
@@ -483,7 +482,7 @@ TEST(MenuChoice, KeysGiveTheChoiceOrRingAndWait) {
       EXPECT_TRUE(demo.term.waitrow(22, "choice=")) << demo.term.screen();
       EXPECT_EQ(demo.row(22), "choice=" + std::to_string(c.choice));
     }
-    EXPECT_EQ(demo.bells(), c.bells);
+    EXPECT_EQ(demo.term.bells(), c.bells);
   }
 }
 
@@ -492,12 +491,12 @@ TEST(MenuChoice, RejectedKeyStaysShownInTheField) {
   ASSERT_TRUE(demo.ready);
   demo.term.type("x");
   demo.term.waitquiet(250);
-  EXPECT_EQ(demo.bells(), 1);
+  EXPECT_EQ(demo.term.bells(), 1);
   EXPECT_EQ(demo.term.cell(20, 58), U'x');
   EXPECT_EQ(demo.term.bg(20, 58), 6);
   demo.term.type(ESC);
   demo.term.waitquiet(250);
-  EXPECT_EQ(demo.bells(), 2);
+  EXPECT_EQ(demo.term.bells(), 2);
   EXPECT_EQ(demo.term.cell(20, 58), U'x');  // after Esc, the one before
   EXPECT_EQ(demo.row(22), "");
   demo.term.type("1");
@@ -550,7 +549,7 @@ TEST(FieldEditor, ClickOnAFieldEditsItThereAndElsewhereNothing) {
     ASSERT_TRUE(demo.term.waitrow(21, "t1=")) << demo.term.screen();
     EXPECT_EQ(demo.row(20), c.result);
     EXPECT_EQ(demo.row(21), c.text);
-    EXPECT_EQ(demo.bells(), 0);
+    EXPECT_EQ(demo.term.bells(), 0);
   }
 }
 
@@ -603,7 +602,7 @@ TEST(MenuChoice, ClickOnAnItemRegionChoosesItElsewhereNothing) {
       ASSERT_TRUE(demo.term.waitrow(22, "choice="));
       EXPECT_EQ(demo.row(22), "choice=" + std::to_string(c.choice));
     }
-    EXPECT_EQ(demo.bells(), 0);
+    EXPECT_EQ(demo.term.bells(), 0);
   }
 }
 

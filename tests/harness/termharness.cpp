@@ -369,6 +369,11 @@ const std::string& TermHarness::output() {
   return written;
 }
 
+int TermHarness::bells() {
+  const std::string& bytes = output();
+  return int(std::count(bytes.begin(), bytes.end(), '\a'));
+}
+
 bool TermHarness::reap(int options) {
   if (status >= 0) return true;
   if (child <= 0) return false;

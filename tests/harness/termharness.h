@@ -82,6 +82,7 @@ class TermHarness {
   int bg(int row, int column);
   std::pair<int, int> cursor();
   const std::string& output();  // every byte the program wrote so far
+  int bells();                  // the bells in it
 
   // True once the program sleeps with bytes typed that it has not read,
   // its output left unread meanwhile: a program held by a terminal that

@@ -26,7 +26,6 @@ class WeekAhead : public PlannerTest {
       out.push_back(text.substr(start, end - start));
     return out;
   }
-  static std::string padded(const std::string& text) { return text + std::string(80 - text.size(), ' '); }
 };
 
 // On 26/12/22: overdue by either due date, today, tomorrow (two projects

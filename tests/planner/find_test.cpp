@@ -69,10 +69,6 @@ class Find : public PlannerTest {
     for (int c = column; c < column + count; ++c) appendutf8(text, term.cell(row, c));
     return text;
   }
-  // The text and blanks to width cells.
-  static std::string padded(const std::string& text, std::size_t width) {
-    return text + std::string(width - utf8cells(text), ' ');
-  }
   // The chooser shows the lines, numbered from 1, and nothing below them.
   void expectlines(const std::vector<FoundLine>& lines, const std::string& text) {
     ASSERT_TRUE(term.waitrow(3, "Select a task")) << term.screen();
@@ -96,13 +92,6 @@ class Find : public PlannerTest {
     }
     EXPECT_EQ(term.row(row), std::string(80, ' ')) << term.screen();
     EXPECT_EQ(textat(term, 23, 1, 55), "Enter the number of the task you want or 0 for none -->");
-  }
-  // Cells a UTF-8 text takes: one for each character.
-  static std::size_t utf8cells(const std::string& text) {
-    std::size_t count = 0;
-    for (const char c : text)
-      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
-    return count;
   }
 };
 

@@ -41,17 +41,11 @@ struct MenuRun {
     }
     ready = term.waitrow(menu.promptrow, menu.prompt) && term.waitquiet();
   }
-  int bells() { return int(std::count(term.output().begin(), term.output().end(), '\a')); }
 
   testfiles::ScratchFolder scratch{"duebook-keyline"};
   TermHarness term;
   bool ready = false;
 };
-
-std::string padded(std::string text, std::size_t width = 80) {
-  text.resize(width, ' ');
-  return text;
-}
 
 struct KeyLineRow {
   const char* name;
@@ -123,11 +117,11 @@ TEST_P(KeyLineClicked, GivesWhatTypingItsKeyGives) {
   MenuRun clicked(*c.menu);
   ASSERT_TRUE(clicked.ready) << clicked.term.screen();
   const std::string before = clicked.term.screen();
-  const int bellsbefore = clicked.bells();
+  const int bellsbefore = clicked.term.bells();
   clicked.term.click(24, c.column);
   clicked.term.waitquiet(300);
   const std::string afterclick = clicked.term.screen();
-  const int clickbells = clicked.bells() - bellsbefore;
+  const int clickbells = clicked.term.bells() - bellsbefore;
 
   if (c.typed == nullptr) {
     EXPECT_EQ(afterclick, before) << "a click between the names changed the screen";
@@ -136,13 +130,13 @@ TEST_P(KeyLineClicked, GivesWhatTypingItsKeyGives) {
   }
   MenuRun typed(*c.menu);
   ASSERT_TRUE(typed.ready) << typed.term.screen();
-  const int typedbellsbefore = typed.bells();
+  const int typedbellsbefore = typed.term.bells();
   typed.term.type(c.typed);
   typed.term.waitquiet(300);
   const std::string aftertyped = typed.term.screen();
   ASSERT_NE(aftertyped, before) << "typing the key shows nothing, so the comparison says nothing";
   EXPECT_EQ(afterclick, aftertyped);
-  EXPECT_EQ(clickbells, typed.bells() - typedbellsbefore);
+  EXPECT_EQ(clickbells, typed.term.bells() - typedbellsbefore);
   if (std::string_view(c.typed) == F1) {
     EXPECT_EQ(clicked.term.row(1).substr(0, 12), "DUEBOOK HELP");
   }
@@ -161,14 +155,13 @@ TEST_F(KeyLineMessage, TakesTheLinesPlaceUntilTheMenuIsDrawnAgain) {
   keys("Z");
   ASSERT_TRUE(term.waitrow(24, "Nothing to undo")) << term.screen();
   const std::string before = term.screen();
-  const auto bells = [this] { return std::count(term.output().begin(), term.output().end(), '\a'); };
-  const auto bellsbefore = bells();
+  const auto bellsbefore = term.bells();
   for (const int column : {1, 3, 10, 20}) {
     term.click(24, column);
     term.waitquiet(300);
     EXPECT_EQ(term.screen(), before) << "column " << column;
   }
-  EXPECT_EQ(bells(), bellsbefore);
+  EXPECT_EQ(term.bells(), bellsbefore);
   keys("1");
   EXPECT_TRUE(term.waitrow(24, listmenu.keyline)) << term.screen();
 }

@@ -43,6 +43,7 @@ inline std::string numberedprojects(int count) {
   return data;
 }
 
+using plannerdriver::padded;
 using plannerdriver::textat;
 
 struct DetachedRun {

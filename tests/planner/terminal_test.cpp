@@ -125,8 +125,7 @@ TEST_F(Terminal, AltKeysAndControlStringsInTheAddFormTypeNothing) {
   ASSERT_TRUE(term.waitrow(8, "Add a new task"));
   keys("\r\r\r\r\r");
   ASSERT_TRUE(term.waitcursor(17, 22));
-  const auto bells = [this] { return std::count(term.output().begin(), term.output().end(), '\a'); };
-  const auto before = bells();
+  const auto before = term.bells();
   const std::string screen = term.screen();
   keys("\x1b" "E");
   keys("\x1b]0;a title\x07");
@@ -134,7 +133,7 @@ TEST_F(Terminal, AltKeysAndControlStringsInTheAddFormTypeNothing) {
   keys("\xe2\x82\xac");
   EXPECT_EQ(term.screen(), screen);
   EXPECT_EQ(term.cursor(), std::make_pair(17, 22));
-  EXPECT_EQ(bells() - before, 2) << "Alt-E and the euro sign ring the bell";
+  EXPECT_EQ(term.bells() - before, 2) << "Alt-E and the euro sign ring the bell";
   keys("ok");
   EXPECT_EQ(textat(term, 17, 22, 3), "ok ");
   keys("\x1b");

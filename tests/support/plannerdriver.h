@@ -34,15 +34,13 @@ inline bool startplanner(TermHarness& term, const char* program, const std::file
   return term.start(argv, {"ORG_DATA=" + folder.string()}, directory);
 }
 
-// The screen whose title is on row, drawn, and the program waiting.
-inline bool atscreen(TermHarness& term, int row, std::string_view title, int ms = TermHarness::WAITMS) {
-  return term.waitrow(row, title, ms) && term.waitquiet();
-}
-
-// Types the keys of a choice and waits for the screen it leads to.
-inline bool choose(TermHarness& term, std::string_view keys, int row, std::string_view title) {
-  term.type(keys);
-  return atscreen(term, row, title);
+// A text in UTF-8 followed by blanks to width cells, as the harness reads a
+// row: one cell for each character.
+inline std::string padded(const std::string& text, std::size_t width = 80) {
+  std::size_t cells = 0;
+  for (const char c : text)
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++cells;
+  return cells < width ? text + std::string(width - cells, ' ') : text;
 }
 
 // The text at row, column of the emulated screen, as long as expected.

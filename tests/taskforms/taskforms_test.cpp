@@ -853,13 +853,12 @@ TEST_P(EditingKeys, InTheUpdateForm) {
   const EditCase& c = GetParam();
   writedat("hGarden\n" + daterecord({"", "", "", "", "26/12/30"}) + "\ntTask\n");
   startupdate(1);
-  const auto bells = [this] { return int(std::count(term->output().begin(), term->output().end(), '\a')); };
-  const int before = bells();
+  const int before = term->bells();
   term->type(c.keys);
   EXPECT_TRUE(term->waitcursor(c.row, c.column))
       << "cursor at " << term->cursor().first << "," << term->cursor().second << "\n" << term->screen();
   term->waitquiet(250);
-  EXPECT_EQ(bells() - before, c.bells);
+  EXPECT_EQ(term->bells() - before, c.bells);
   term->type(c.finish);
   ASSERT_EQ(term->waitexit(), EXITSAVED) << term->screen();
   EXPECT_EQ(lines("project.dat")[1], daterecord({"", "", "", "", c.curdue}));
