@@ -341,7 +341,8 @@ TEST_F(CommandLine, AgendaAndFindWithoutADataFile) {
 // A stored control character reaches a pipe as it is, never as an escape
 // sequence of the program's own; the load's messages go to standard error.
 TEST_F(CommandLine, AgendaAndFindWriteStoredTextsAsTheyAre) {
-  writedata("hTabs\tand more\nd                26/12/22                00\ntA\ttab\nxNot a record\n");
+  const std::string bytes = "hTabs\tand more\nd                26/12/22                00\ntA\ttab\nxNot a record\n";
+  writedata(bytes);
   const DetachedRun find = duebook({"--find", "tab"});
   EXPECT_EQ(find.exitcode, 0);
   EXPECT_EQ(find.out, "Tabs\tand more  A\ttab  26/12/22  OVERDUE\n");
@@ -349,7 +350,7 @@ TEST_F(CommandLine, AgendaAndFindWriteStoredTextsAsTheyAre) {
   const DetachedRun agenda = duebook({"--agenda"});
   EXPECT_EQ(agenda.exitcode, 2);
   EXPECT_EQ(agenda.out, "26/12/22  today  Tabs\tand more  A\ttab\n");
-  EXPECT_EQ(data().find("xNot a record") == std::string::npos, false) << "only read";
+  EXPECT_EQ(data(), bytes) << "only read";
 }
 
 // Reading takes no lock: both run while a planner has the folder.

@@ -65,6 +65,7 @@ class Undo : public PlannerTest {
     term.type(key);
     EXPECT_TRUE(term.waitrow(titlerow, title)) << term.screen();
     for (int tries = 0; clears() == drawn && tries < 100; ++tries) term.waitquiet(50);
+    EXPECT_GT(clears(), drawn) << "the menu was not drawn again";
     EXPECT_TRUE(term.waitquiet());
     return note();
   }
@@ -353,7 +354,7 @@ class UndoSync : public Undo, public ::testing::WithParamInterface<SyncCase> {
   void SetUp() override {
     fs::create_directories(vdir);
     writedata(twoprojects);
-    const DetachedRun run = rundetached({DUEBOOK_PATH, "--sync", vdir.string()});
+    const DetachedRun run = rundetached({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH, "--sync", vdir.string()});
     ASSERT_EQ(run.exitcode, 0) << run.err;
     startatmenu();
   }

@@ -78,8 +78,12 @@ TEST(NoMemory, SaveFailingAtAnyAllocationLeavesWholeFilesAndLaterSavesLoseNothin
     } catch (const std::bad_alloc&) {
       threw = true;
     }
+    // The failing allocation resets the count: still above 0, the save
+    // ended before it, and every allocation of the save was tried.
+    const bool reached = allocationsleft == -1;
     allocationsleft = -1;
-    if (!threw) break;  // every allocation of the save was tried
+    if (!reached) break;
+    EXPECT_TRUE(threw) << "the save went on without the memory it asked for";
     ++failed;
     const std::string left = readfile(folder / "project.dat");
     EXPECT_TRUE(left == old || left == wanted) << "project.dat is neither the old nor the new data";

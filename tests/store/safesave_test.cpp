@@ -436,8 +436,6 @@ namespace {
 
 using namespace storetest;
 
-// The data folder's own files, by name there (whether they exist or not),
-// through a link, or as the file project.dat links to; nothing else.
 // The sizes of the writes to the temporary file, as a save made them.
 std::vector<std::size_t> writesizes;
 ssize_t recordwrite(int fd, const void* buffer, size_t count) {
@@ -475,6 +473,8 @@ TEST_F(SafeSave, LargeSaveGoesInBlocksAndLeavesTheFileItWroteAsTheBase) {
   EXPECT_EQ(readfile(folder / "project.dat"), "hLast\n" + written.substr(0, written.find('\n') + 1));
 }
 
+// The data folder's own files, by name there (whether they exist or not),
+// through a link, or as the file project.dat links to; nothing else.
 TEST(DataFiles, AreKnownByNameLinkOrTarget) {
   ScratchFolder folder;
   fs::create_directory(folder / "data");

@@ -22,7 +22,7 @@ class PlannerSync : public PlannerTest {
   void SetUp() override {
     fs::create_directories(vdir);
     writedata("hGarden\nd" + blank + blank + "27/01/10" + blank + "27/01/10" + "00\ntWater the roses\n");
-    const DetachedRun run = rundetached({DUEBOOK_PATH, "--sync", vdir.string()});
+    const DetachedRun run = rundetached({FIXEDTIME_PATH, fixeddate, DUEBOOK_PATH, "--sync", vdir.string()});
     ASSERT_EQ(run.exitcode, 0) << run.err;
     ASSERT_TRUE(fs::exists(folder / "project.syn"));
   }
