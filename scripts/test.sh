@@ -22,12 +22,15 @@ lines() {
 }
 
 # Adds the tests of a CTest run from its JUnit report (a skipped or
-# disabled test neither passed nor failed); without a report (the build
-# failed) the run counts as one failure.
+# disabled test neither passed nor failed, but one whose program is missing
+# failed, as CTest counts it); without a report (the build failed) the run
+# counts as one failure. Only the report's own tags are read: a "<" in a
+# test's output is escaped there, its quotes are not.
 addctest() {
   if [ -s "$1" ]; then
-    passed=$((passed + $(lines 'status="run"' "$1")))
-    failed=$((failed + $(lines 'status="fail"' "$1")))
+    passed=$((passed + $(lines '<testcase .*status="run"' "$1")))
+    failed=$((failed + $(lines '<testcase .*status="fail"' "$1")))
+    failed=$((failed + $(lines '<skipped message="Unable to find executable"' "$1")))
   else
     failed=$((failed + 1))
   fi

@@ -33,10 +33,19 @@ while [ \$# -gt 0 ]; do
 done
 {
   echo '<testsuite name="(empty)"'
-  while read -r status; do echo "  <testcase name=\"t\" status=\"\$status\">"; done <"\$CASE/tests-\$dir"
+  while read -r status; do
+    if [ "\$status" = missing ]; then
+      echo '  <testcase name="t" status="notrun">'
+      echo '    <skipped message="Unable to find executable"/>'
+    else
+      echo "  <testcase name=\"t\" status=\"\$status\">"
+    fi
+    # What a test printed is no status of its own.
+    echo '    <system-out>status="fail" status="run" &lt;skipped message="Unable to find executable"/></system-out>'
+  done <"\$CASE/tests-\$dir"
   echo '</testsuite>'
 } >"\$junit"
-! grep -q fail "\$CASE/tests-\$dir"
+! grep -q -e fail -e missing "\$CASE/tests-\$dir"
 STANDIN
 cat >"$top/scripts/fuzz.sh" <<'STANDIN'
 #!/bin/sh
@@ -87,6 +96,7 @@ testcase all_clean "" "11 passed, 0 failed" 0
 testcase a_test_failed "tests-build=run|fail|run|notrun" "10 passed, 1 failed" nonzero
 testcase a_test_timed_out_under_the_sanitizers "tests-build-sanitize=run|fail|fail" "9 passed, 2 failed" nonzero
 testcase skipped_and_disabled_are_neither "tests-build=run|notrun|disabled" "9 passed, 0 failed" 0
+testcase a_test_program_missing "tests-build=run|missing|run" "10 passed, 1 failed" nonzero
 testcase a_fuzz_finding "fuzz=passed|failed|passed|passed|passed" "10 passed, 1 failed" nonzero
 testcase the_fuzz_build_failed "fuzz=build" "6 passed, 1 failed" nonzero
 testcase the_build_failed "fails-build=" "8 passed, 1 failed" nonzero
