@@ -52,11 +52,9 @@ std::vector<AgendaLine> duetasks(DayNumber today, int days) {
 }  // namespace
 
 AgendaResult writeagenda(int days, Pager* pager) {
-  char today[9];
-  startdate(today);
   DayNumber todaynumber;
   AgendaResult result;
-  if (!textdaynumber(today, todaynumber)) return result;
+  if (!startday(todaynumber)) return result;
   std::vector<AgendaLine> lines = duetasks(todaynumber, days);
   // Stable: tasks of one day keep their project and task order.
   std::stable_sort(lines.begin(), lines.end(),

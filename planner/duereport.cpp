@@ -167,11 +167,7 @@ class HeldLines : public ReportLines {
 // reference read once for the whole report.
 class DayCounter {
  public:
-  DayCounter() {
-    char today[9];
-    startdate(today);
-    valid_ = textdaynumber(today, today_);
-  }
+  DayCounter() { valid_ = startday(today_); }
   int16_t daysto(DayNumber day) const { return valid_ ? daysbetween(day, today_) : 0; }
 
  private:

@@ -36,6 +36,12 @@ void dateofstamp(const char* stamp, char (&date)[9]) {
 
 void startdate(char (&date)[9]) { dateofstamp(startstamp, date); }
 
+bool startday(DayNumber& day) {
+  char today[9];
+  startdate(today);
+  return textdaynumber(today, day);
+}
+
 void currentdate(char (&date)[9]) {
   char stamp[18];
   timestamp(stamp);

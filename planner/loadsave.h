@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar/daynum.h"
 #include "store/records.h"
 #include "store/storereport.h"
 
@@ -18,6 +19,9 @@ extern const Project* openproject;
 // day of this moment's clock.
 void startdate(char (&date)[9]);
 void currentdate(char (&date)[9]);
+// The day number of startdate, from which the reports count days; false
+// when the stamp holds no date.
+bool startday(DayNumber& day);
 
 // The path of a file in the folder the environment variable names; when
 // the variable is not set, the bare file name and a message on standard

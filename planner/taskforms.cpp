@@ -98,8 +98,8 @@ using DateParser = int16_t (*)(char* entry, char mode, std::size_t& used);
 constexpr int16_t REASONROW = 24;  // why the form came back
 
 // What the check of one entry found: the parser's result and, when the
-// entry holds "????????" or was not read to its end, why (for row 24), with
-// the entry as it was typed.
+// entry holds "????????" or was not read to its end, why (for row 24); an
+// entry that is no date, as it was typed, to be quoted there.
 struct DateCheck {
   int16_t result = DATEASTYPED;
   const char* reason = nullptr;
@@ -160,7 +160,7 @@ DateCheck checkdate(char* entry, char mode, DateParser parse) {
   const int16_t result = parse(entry, mode, used);
   if (result == DATENONE) return {result, rejection(typed, mode, parse), astyped(typed)};
   if (!hasunusedtext(typed, used)) return {result, nullptr, {}};
-  return {std::max<int16_t>(result, DATECONVERTED), UNUSEDTEXT, astyped(typed)};
+  return {std::max<int16_t>(result, DATECONVERTED), UNUSEDTEXT, {}};
 }
 
 // A milestone's Original date due is parsed even when blank, so that a blank
